@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what velquorin needs to build and test, and nothing that is already there.
+# A second run finds everything in place and touches no network.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+say() { printf 'setup: %s\n' "$*" >&2; }
+
+packages=(g++ cmake ninja-build git pkg-config libyaml-dev libcli11-dev nlohmann-json3-dev
+  libgtest-dev nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  if [ "$p" = nodejs ] && command -v node >/dev/null 2>&1; then continue; fi
+  if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    sudo_cmd=()
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo_cmd=(sudo)
+  else
+    say "missing packages (${missing[*]}) and no root rights or sudo to install them"
+    exit 1
+  fi
+  say "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq >&2
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# tree-sitter runtime and Python grammar sources, pinned by package-lock.json.
+stamp="$root/node_modules/.velquorin-lock"
+want=$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ] \
+  || [ ! -f "$root/node_modules/tree-sitter/vendor/tree-sitter/lib/src/lib.c" ] \
+  || [ ! -f "$root/node_modules/tree-sitter-python/src/parser.c" ]; then
+  say "installing tree-sitter sources (npm ci)"
+  (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund >&2)
+  printf '%s\n' "$want" >"$stamp"
+fi

@@ -1,0 +1,26 @@
+// Matches the symbols of base and head (across renames) and classifies each change.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "analysis/diff/symbol_change.hpp"
+#include "git/file_change.hpp"
+#include "python/symbols/symbol.hpp"
+
+namespace velquorin {
+
+// Text after the last "." (all of it without one).
+std::string_view simple_name(std::string_view qualified_name);
+// Text before the first "." (all of it without one).
+std::string_view top_level_name(std::string_view qualified_name);
+
+SignatureDiff compare_signatures(const Signature& before, const Signature& after);
+Visibility classify_visibility(const PythonSymbol& symbol);
+
+// Changes in ascending key order (path order, then qualified name bytewise).
+std::vector<SymbolChange> diff_symbols(const std::vector<PythonSymbol>& before,
+                                       const std::vector<PythonSymbol>& after,
+                                       const std::vector<FileChange>& file_changes);
+
+}  // namespace velquorin

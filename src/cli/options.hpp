@@ -1,0 +1,36 @@
+// The resolved options of one run and the enumerations the command line offers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velquorin {
+
+enum class OutputFormat { yaml, json };
+
+// Ordered: report shaping compares levels (at least verbose, exactly full).
+enum class DetailLevel { normal = 0, verbose = 1, full = 2 };
+
+const char* detail_level_name(DetailLevel level);
+
+// Either all items, or a positive maximum count.
+struct ItemLimit {
+  bool all = false;
+  std::uint64_t count = 5;
+};
+
+// The head text that stands for the working tree.
+inline constexpr const char* kWorktree = ":worktree";
+
+struct RunOptions {
+  std::string repo = ".";
+  std::string base = "main";
+  std::string head = "HEAD";
+  OutputFormat format = OutputFormat::yaml;
+  DetailLevel detail = DetailLevel::normal;
+  ItemLimit limit;
+  std::uint64_t caller_preview_limit = 4;
+  bool allow_parse_errors = false;
+};
+
+}  // namespace velquorin

@@ -1,0 +1,35 @@
+// The one place that starts git: runs it in the repository root and captures its output.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/error.hpp"
+
+namespace velquorin {
+
+struct GitRunner {
+  std::string repo;
+};
+
+// Three-way outcome of one git run.
+struct GitSuccess {
+  std::string stdout_bytes;
+};
+struct GitStartFailure {
+  Error os_error;  // e.g. "No such file or directory (os error 2)"
+};
+struct GitCommandFailure {
+  std::string stderr_bytes;
+};
+using GitOutcome = std::variant<GitSuccess, GitStartFailure, GitCommandFailure>;
+
+// Runs git with exactly `args`, working directory = repository root, standard input from
+// /dev/null, both outputs drained together.
+GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& args);
+
+// run_git_raw with both failures turned into errors; the output decoded leniently as UTF-8.
+Result<std::string> run_git(const GitRunner& runner, const std::vector<std::string>& args);
+
+}  // namespace velquorin

@@ -1,0 +1,20 @@
+// Report shaping: which changes are shown, in which order, and what was left out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/diff/symbol_change.hpp"
+#include "cli/options.hpp"
+#include "report/report_model.hpp"
+#include "run/snapshot.hpp"
+
+namespace velquorin {
+
+std::vector<const SymbolChange*> select_report_changes(const std::vector<SymbolChange>& changes,
+                                                       DetailLevel detail, ItemLimit limit);
+
+AnalysisReport build_report(const AnalysisResult& result, DetailLevel detail, ItemLimit limit,
+                            std::uint64_t caller_preview_limit);
+
+}  // namespace velquorin

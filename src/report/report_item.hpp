@@ -1,0 +1,32 @@
+// Turns one symbol change into one report item: texts, compact signatures, previews, facts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/diff/symbol_change.hpp"
+#include "cli/options.hpp"
+#include "report/report_model.hpp"
+
+namespace velquorin {
+
+ReportItem build_report_item(const SymbolChange& change, DetailLevel detail,
+                             std::uint64_t caller_preview_limit);
+
+std::vector<std::string> describe_changes(const SymbolChange& change);
+
+std::string compact_signature(std::string_view signature_text);
+
+std::optional<ComplexitySummary> summarize_complexity(const SymbolChange& change);
+
+ComplexitySummary summarize_single_side_metrics(const ComplexityMetrics& metrics,
+                                                std::string status);
+
+std::vector<std::string> preview_references(const std::vector<ReferenceHit>& hits,
+                                            bool in_changed_file, DetailLevel detail,
+                                            std::uint64_t caller_preview_limit);
+
+}  // namespace velquorin

@@ -1,0 +1,33 @@
+// The run driver: gathers the three snapshots, applies the parse-error gate, runs the
+// analyses in order, and the program entry that prints the report.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "git/git_runner.hpp"
+#include "run/snapshot.hpp"
+
+namespace velquorin {
+
+// Non-test Python files of one revision.
+Result<RevisionSnapshot> build_revision_snapshot(const GitRunner& runner,
+                                                 const std::string& revision);
+
+// Test files of the head revision.
+Result<RevisionSnapshot> build_tests_snapshot(const GitRunner& runner, const std::string& head);
+
+// The parse-error refusal, or nothing when no snapshot holds a parse error.
+std::optional<Error> parse_error_gate(const RevisionSnapshot& before,
+                                      const RevisionSnapshot& after,
+                                      const RevisionSnapshot& tests);
+
+Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
+                                    const std::string& head, bool allow_parse_errors);
+
+// Program entry: returns the exit status.
+int run_program(const std::vector<std::string>& args);
+
+}  // namespace velquorin
