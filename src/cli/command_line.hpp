@@ -35,8 +35,7 @@ std::variant<ItemLimit, ValueError> parse_limit(std::string_view text);
 std::variant<std::uint64_t, ValueError> parse_caller_preview_limit(std::string_view text);
 
 std::pair<std::string, std::string> resolve_range(const std::optional<std::string>& range,
-                                                  const std::string& base,
-                                                  const std::string& head);
+                                                  const std::string& base, const std::string& head);
 
 RunOptions resolve_options(const Cli& cli);
 

@@ -4,9 +4,12 @@ namespace velquorin {
 
 const char* detail_level_name(DetailLevel level) {
   switch (level) {
-    case DetailLevel::normal: return "normal";
-    case DetailLevel::verbose: return "verbose";
-    case DetailLevel::full: return "full";
+    case DetailLevel::normal:
+      return "normal";
+    case DetailLevel::verbose:
+      return "verbose";
+    case DetailLevel::full:
+      return "full";
   }
   return "";
 }

@@ -49,6 +49,8 @@ class [[nodiscard]] Result {
 
 using Status = Result<Unit>;
 
-inline Status ok_status() { return Unit{}; }
+inline Status ok_status() {
+  return Unit{};
+}
 
 }  // namespace velquorin

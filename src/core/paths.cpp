@@ -22,9 +22,11 @@ namespace {
 
 // Moves `pos` past separators and returns the next component, or an empty view at the end.
 std::string_view next_component(std::string_view path, std::size_t& pos) {
-  while (pos < path.size() && path[pos] == '/') ++pos;
+  while (pos < path.size() && path[pos] == '/')
+    ++pos;
   std::size_t start = pos;
-  while (pos < path.size() && path[pos] != '/') ++pos;
+  while (pos < path.size() && path[pos] != '/')
+    ++pos;
   return path.substr(start, pos - start);
 }
 

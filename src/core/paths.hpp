@@ -13,8 +13,12 @@ std::vector<std::string_view> path_components(std::string_view path);
 // Three-way comparison by components (negative, zero, positive). Allocates nothing.
 int compare_paths(std::string_view a, std::string_view b);
 
-inline bool path_less(std::string_view a, std::string_view b) { return compare_paths(a, b) < 0; }
-inline bool paths_equal(std::string_view a, std::string_view b) { return compare_paths(a, b) == 0; }
+inline bool path_less(std::string_view a, std::string_view b) {
+  return compare_paths(a, b) < 0;
+}
+inline bool paths_equal(std::string_view a, std::string_view b) {
+  return compare_paths(a, b) == 0;
+}
 
 // Comparator for ordered containers keyed by path.
 struct PathLess {

@@ -4,8 +4,20 @@ namespace velquorin {
 
 bool is_unicode_whitespace(char32_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -131,7 +143,9 @@ std::string normalize_ws(std::string_view text) {
   return out;
 }
 
-bool is_blank(std::string_view text) { return trim_ws(text).empty(); }
+bool is_blank(std::string_view text) {
+  return trim_ws(text).empty();
+}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> out;

@@ -14,8 +14,7 @@ namespace velquorin {
 Result<FileChange> parse_name_status_line(std::string_view line);
 Result<std::vector<FileChange>> parse_name_status(std::string_view output);
 
-Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner,
-                                                   const std::string& base,
+Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, const std::string& base,
                                                    const std::string& head);
 
 }  // namespace velquorin

@@ -40,7 +40,8 @@ Result<ParsedModule> parse_module(std::string path, std::string source) {
                            std::to_string(TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION) +
                            ", maximum " + std::to_string(TREE_SITTER_LANGUAGE_VERSION),
                        {}};
-    return parse_failure(path, Error::wrap("failed to initialize tree-sitter-python", incompatible));
+    return parse_failure(path,
+                         Error::wrap("failed to initialize tree-sitter-python", incompatible));
   }
   TSInput input{};
   input.payload = &source;
@@ -75,7 +76,8 @@ void record_parsed_module(RevisionSnapshot& snapshot, const ParsedModule& module
 std::string render_parse_error_files(const std::vector<const RevisionSnapshot*>& snapshots) {
   std::vector<std::string_view> paths;
   for (const RevisionSnapshot* snapshot : snapshots) {
-    for (const std::string& path : snapshot->parse_error_paths) paths.push_back(path);
+    for (const std::string& path : snapshot->parse_error_paths)
+      paths.push_back(path);
   }
   std::stable_sort(paths.begin(), paths.end(), path_less);
   paths.erase(std::unique(paths.begin(), paths.end(), paths_equal), paths.end());

@@ -3,6 +3,8 @@
 
 namespace velquorin {
 
-int run_program(const std::vector<std::string>&) { return 0; }
+int run_program(const std::vector<std::string>&) {
+  return 0;
+}
 
 }  // namespace velquorin

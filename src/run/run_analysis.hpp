@@ -20,8 +20,7 @@ Result<RevisionSnapshot> build_revision_snapshot(const GitRunner& runner,
 Result<RevisionSnapshot> build_tests_snapshot(const GitRunner& runner, const std::string& head);
 
 // The parse-error refusal, or nothing when no snapshot holds a parse error.
-std::optional<Error> parse_error_gate(const RevisionSnapshot& before,
-                                      const RevisionSnapshot& after,
+std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const RevisionSnapshot& after,
                                       const RevisionSnapshot& tests);
 
 Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,

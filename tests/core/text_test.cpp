@@ -32,13 +32,16 @@ TEST(Text, DecodesInvalidUtf8Leniently) {
   };
   const Case cases[] = {
       {"ok", "ok"},
-      {"a\xff" "b", "a" + fffd + "b"},
-      {"\xe2\x82", fffd},                           // truncated sequence: one replacement
-      {"\xf0\x80\x80", fffd + fffd + fffd},         // overlong lead: each byte on its own
-      {"\xed\xa0\x80", fffd + fffd + fffd},         // surrogate
+      {"a\xff"
+       "b",
+       "a" + fffd + "b"},
+      {"\xe2\x82", fffd},                    // truncated sequence: one replacement
+      {"\xf0\x80\x80", fffd + fffd + fffd},  // overlong lead: each byte on its own
+      {"\xed\xa0\x80", fffd + fffd + fffd},  // surrogate
       {"\xc3\xa9", "\xc3\xa9"},
   };
-  for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
+  for (const auto& c : cases)
+    EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
   EXPECT_FALSE(is_valid_utf8("\xc3"));
   EXPECT_TRUE(is_valid_utf8("\xf0\x9f\x98\x80"));
 }

@@ -8,7 +8,13 @@
 
 namespace velquorin {
 
-enum class ParameterKind { positional_only, positional_or_keyword, keyword_only, var_positional, var_keyword };
+enum class ParameterKind {
+  positional_only,
+  positional_or_keyword,
+  keyword_only,
+  var_positional,
+  var_keyword
+};
 
 struct Parameter {
   std::string name;
