@@ -1,9 +1,61 @@
 // Program entry: parse the command line, run the analysis, print the report or the error.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "cli/command_line.hpp"
+#include "report/build_report.hpp"
+#include "report/render.hpp"
 #include "run/run_analysis.hpp"
 
 namespace velquorin {
 
-int run_program(const std::vector<std::string>&) {
+namespace {
+
+// Best-effort write of a diagnostic; nothing more can be done when it fails.
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+int fail(const Error& error) {
+  write_all(STDERR_FILENO, format_error(error));
+  return 1;
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& args) {
+  auto parsed = parse_command_line(args);
+  if (auto* exit = std::get_if<CliExit>(&parsed)) {
+    write_all(STDOUT_FILENO, exit->out);
+    write_all(STDERR_FILENO, exit->err);
+    return exit->status;
+  }
+  const RunOptions& options = std::get<RunOptions>(parsed);
+
+  auto result = run_analysis(options.repo, options.base, options.head, options.allow_parse_errors);
+  if (!result) return fail(result.error());
+
+  const AnalysisReport report =
+      build_report(*result, options.detail, options.limit, options.caller_preview_limit);
+  std::string text;
+  if (options.format == OutputFormat::json) {
+    text = render_json(report);
+  } else {
+    auto yaml = render_yaml(report);
+    if (!yaml) return fail(yaml.error());
+    text = std::move(*yaml);
+  }
+  Status printed = print_report(text);
+  if (!printed) return fail(printed.error());
   return 0;
 }
 
