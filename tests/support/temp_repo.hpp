@@ -1,0 +1,113 @@
+// Test fixtures: a throwaway git repository in a temporary folder, and running the built
+// velquorin executable with captured output and exit status.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velquorin::testing {
+
+inline std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+inline std::string read_whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+struct CommandOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `command` through /bin/sh in `dir`, capturing both outputs.
+inline CommandOutput run_shell(const std::filesystem::path& dir, const std::string& command) {
+  char pattern[] = "/tmp/velquorin-out-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+  const std::filesystem::path capture(made);
+  const std::string full = "cd " + shell_quote(dir.string()) + " && { " + command + "; } >" +
+                           shell_quote((capture / "out").string()) + " 2>" +
+                           shell_quote((capture / "err").string()) + " </dev/null";
+  const int raw = std::system(full.c_str());
+  CommandOutput result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = read_whole_file(capture / "out");
+  result.err = read_whole_file(capture / "err");
+  std::filesystem::remove_all(capture);
+  return result;
+}
+
+class TempRepo {
+ public:
+  TempRepo() {
+    char pattern[] = "/tmp/velquorin-repo-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = made;
+    git("init -q -b main");
+    git("config user.name tester");
+    git("config user.email tester@example.com");
+    git("config commit.gpgsign false");
+  }
+  ~TempRepo() { std::filesystem::remove_all(dir_); }
+  TempRepo(const TempRepo&) = delete;
+  TempRepo& operator=(const TempRepo&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+  void write(const std::string& relative, const std::string& content) const {
+    const auto path = dir_ / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+
+  void remove(const std::string& relative) const { std::filesystem::remove_all(dir_ / relative); }
+
+  // Runs git with `args` (shell syntax) in the repository; throws when it fails.
+  std::string git(const std::string& args) const {
+    CommandOutput out = run_shell(dir_, "git " + args);
+    if (out.status != 0) throw std::runtime_error("git " + args + " failed: " + out.err);
+    return out.out;
+  }
+
+  void commit(const std::string& message) const {
+    git("add -A");
+    git("commit -q --allow-empty -m " + shell_quote(message));
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Runs the built velquorin with `args` in `dir`; `env` is a prefix such as "PATH=/x ".
+inline CommandOutput run_velquorin(const std::filesystem::path& dir,
+                                   const std::vector<std::string>& args,
+                                   const std::string& env = "") {
+  std::string command = env + shell_quote(VELQUORIN_BINARY);
+  for (const auto& arg : args)
+    command += " " + shell_quote(arg);
+  return run_shell(dir, command);
+}
+
+}  // namespace velquorin::testing
