@@ -2,12 +2,14 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/diff/symbol_change.hpp"
+#include "core/paths.hpp"
 #include "git/file_change.hpp"
 #include "python/reference.hpp"
 #include "python/symbols/symbol.hpp"
@@ -21,6 +23,23 @@ using ModuleIndex = std::map<std::string, std::set<std::string>>;
 std::string module_name(std::string_view path);
 
 ModuleIndex build_module_index(const std::vector<PythonSymbol>& symbols);
+
+// Every path of the file changes plus the old path of each rename, in path order.
+using ChangedPaths = std::set<std::string, PathLess>;
+ChangedPaths collect_changed_paths(const std::vector<FileChange>& file_changes);
+
+// The hit that `reference` makes on the changed symbol, if it resolves to it. `symbols` are the
+// snapshot's symbols, searched for the enclosing caller.
+std::optional<ReferenceHit> match_reference(const SymbolChange& change, const Reference& reference,
+                                            const std::vector<PythonSymbol>& symbols,
+                                            const ModuleIndex& index,
+                                            const ChangedPaths& changed_paths);
+
+// The references of one snapshot that reach `change`, in reference order. Scans every
+// reference; analyze_callers and analyze_tests use indexes built once for all changes instead.
+ReferenceImpact collect_impact(const SymbolChange& change, const ReferenceIndex& references,
+                               const std::vector<PythonSymbol>& symbols, const ModuleIndex& index,
+                               const ChangedPaths& changed_paths);
 
 void analyze_callers(std::vector<SymbolChange>& changes, const ReferenceIndex& before_references,
                      const ModuleIndex& before_index,
