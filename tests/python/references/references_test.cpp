@@ -1,0 +1,230 @@
+// Import bindings and call sites extracted from small Python snippets.
+#include "python/references.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "python/parsed_module.hpp"
+
+namespace velquorin {
+namespace {
+
+ParsedModule parse(const std::string& path, const std::string& source) {
+  Result<ParsedModule> parsed = parse_module(path, source);
+  EXPECT_TRUE(parsed.ok());
+  return std::move(parsed).value();
+}
+
+const char* kind_text(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::import:
+      return "import";
+    case ReferenceKind::from_import:
+      return "from_import";
+    case ReferenceKind::call:
+      return "call";
+    case ReferenceKind::attribute_call:
+      return "attribute_call";
+  }
+  return "?";
+}
+
+// One line per record: kind, name, the optional fields that are present, line, resolution.
+std::string describe(const Reference& ref) {
+  std::string out = std::string(kind_text(ref.kind)) + " " + ref.name;
+  if (ref.receiver) out += " recv=" + *ref.receiver;
+  if (ref.target_name) out += " target=" + *ref.target_name;
+  if (ref.target_module) out += " mod=" + *ref.target_module;
+  out += " @" + std::to_string(ref.line);
+  if (ref.unresolved) out += " unresolved";
+  return out;
+}
+
+std::vector<std::string> describe_all(const std::string& path, const std::string& source) {
+  ParsedModule module = parse(path, source);
+  std::vector<std::string> out;
+  for (const Reference& ref : extract_references(module))
+    out.push_back(describe(ref));
+  return out;
+}
+
+struct Case {
+  const char* label;
+  const char* path;
+  const char* source;
+  std::vector<std::string> expected;
+};
+
+class ReferenceTable : public testing::TestWithParam<Case> {};
+
+TEST_P(ReferenceTable, ExtractsRecords) {
+  const Case& c = GetParam();
+  EXPECT_EQ(describe_all(c.path, c.source), c.expected) << c.source;
+}
+
+const Case kCases[] = {
+    {"module_alias",
+     "m.py",
+     "import numpy as np\nnp.array(x)\n",
+     {"import np recv=numpy mod=numpy @1",
+      "attribute_call array recv=np target=array mod=numpy @2"}},
+    {"dotted_import_binds_last_segment",
+     "m.py",
+     "import os.path\nos.path.join(a, b)\npath.join(a, b)\n",
+     {"import path recv=os.path mod=os.path @1",
+      "attribute_call join recv=os.path target=join mod=os.path @2 unresolved",
+      "attribute_call join recv=path target=join mod=os.path @3"}},
+    {"import_list_with_aliases",
+     "m.py",
+     "import a.b as c, d ,e.f\n",
+     {"import c recv=a.b mod=a.b @1", "import d recv=d mod=d @1", "import f recv=e.f mod=e.f @1"}},
+    {"relative_imports_in_package",
+     "pkg/sub/mod.py",
+     "from .utils import build as b\nb()\nfrom .. import x\nfrom . import y\n"
+     "from ...top.inner import z\nfrom .... import w\n",
+     {"from_import b recv=pkg.sub.utils target=build mod=pkg.sub.utils @1",
+      "call b target=build mod=pkg.sub.utils @2", "from_import x recv=pkg target=x mod=pkg @3",
+      "from_import y recv=pkg.sub target=y mod=pkg.sub @4",
+      "from_import z recv=top.inner target=z mod=top.inner @5",
+      "from_import w recv= target=w mod= @6"}},
+    {"relative_import_at_root",
+     "mod.py",
+     "from . import y\nfrom .a import z\n",
+     {"from_import y recv= target=y mod= @1", "from_import z recv=a target=z mod=a @2"}},
+    {"star_and_parenthesised",
+     "m.py",
+     "from x import *\nfrom x import (a, b,)\nfrom x import(c)\nfrom x import ((d))\n",
+     {"from_import a recv=x target=a mod=x @2", "from_import b recv=x target=b mod=x @2",
+      "from_import d recv=x target=d mod=x @4"}},
+    {"comments_and_continuations_in_imports",
+     "m.py",
+     "from x import (\n    a,  # the a.b thing\n    b as c,  # note\n)\n"
+     "from y import d, \\\n    e\nimport f, \\\n    g\n",
+     {"from_import a recv=x target=a mod=x @1", "from_import c recv=x target=b mod=x @1",
+      "from_import d recv=y target=d mod=y @5", "from_import e recv=y target=e mod=y @5",
+      "import f recv=f mod=f @7", "import g recv=g mod=g @7"}},
+    {"call_before_import_is_unresolved",
+     "m.py",
+     "def run():\n    helper()\n\nfrom tools import helper\nhelper()\n",
+     {"call helper target=helper @2 unresolved",
+      "from_import helper recv=tools target=helper mod=tools @4",
+      "call helper target=helper mod=tools @5"}},
+    {"import_inside_function_stays_visible",
+     "m.py",
+     "def f():\n    import json\n    from m import g\njson.dumps(g())\n",
+     {"import json recv=json mod=json @2", "from_import g recv=m target=g mod=m @3",
+      "attribute_call dumps recv=json target=dumps mod=json @4", "call g target=g mod=m @4"}},
+    {"self_method",
+     "m.py",
+     "class A:\n    def f(self):\n        self.render()\n",
+     {"attribute_call render recv=self target=render mod=self @3 unresolved"}},
+    {"chained_calls_outer_first",
+     "m.py",
+     "a.b(c).d()\n",
+     {"attribute_call d recv=a.b(c) target=d mod=a.b(c) @1 unresolved",
+      "attribute_call b recv=a target=b mod=a @1 unresolved"}},
+    {"other_callee_kinds",
+     "m.py",
+     "make()()\nhandlers[k]()\n(lambda: g())()\n",
+     {"call make target=make @1 unresolved", "call g target=g @3 unresolved"}},
+    {"decorator_call_line",
+     "m.py",
+     "import flask\n\n@app.route('/x')\n@flask.cache\ndef view():\n    pass\n",
+     {"import flask recv=flask mod=flask @1",
+      "attribute_call route recv=app target=route mod=app @3 unresolved"}},
+    {"later_import_wins",
+     "m.py",
+     "import a as m\nimport b as m\nm.f()\nfrom x import g\nfrom y import h as g\ng()\n",
+     {"import m recv=a mod=a @1", "import m recv=b mod=b @2",
+      "attribute_call f recv=m target=f mod=b @3", "from_import g recv=x target=g mod=x @4",
+      "from_import g recv=y target=h mod=y @5", "call g target=h mod=y @6"}},
+    {"calls_in_defaults_bases_and_arguments",
+     "m.py",
+     "def f(x=g()):\n    return outer(inner(1), k=kw())\nclass C(Base(h())):\n    y = k()\n",
+     {"call g target=g @1 unresolved", "call outer target=outer @2 unresolved",
+      "call inner target=inner @2 unresolved", "call kw target=kw @2 unresolved",
+      "call Base target=Base @3 unresolved", "call h target=h @3 unresolved",
+      "call k target=k @4 unresolved"}},
+    {"multiline_call_uses_callee_line",
+     "m.py",
+     "x = (\n    obj\n    .method\n)(1)\nf(\n  2)\n",
+     {"call f target=f @5 unresolved"}},
+    {"spaces_and_comments_around_the_dot",
+     "m.py",
+     "import numpy as np\nnp . array(x)\nf(np.  # see x.y\n  zeros())\n",
+     {"import np recv=numpy mod=numpy @1", "attribute_call array recv=np target=array mod=numpy @2",
+      "call f target=f @3 unresolved", "attribute_call zeros recv=np target=zeros mod=numpy @3"}},
+    {"keyword_like_names_are_identifiers",
+     "m.py",
+     "print(x)\nmatch(y)\nexec(z)\n",
+     {"call print target=print @1 unresolved", "call match target=match @2 unresolved",
+      "call exec target=exec @3 unresolved"}},
+    {"empty_file", "m.py", "", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(References, ReferenceTable, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.label; });
+
+TEST(References, RecordsOwnCopiesOfPathAndTexts) {
+  std::vector<Reference> refs;
+  {
+    ParsedModule module = parse("pkg/sub/mod.py", "from .utils import build as b\nb()\n");
+    refs = extract_references(module);
+  }
+  ASSERT_EQ(refs.size(), 2u);
+  Reference expected;
+  expected.path = "pkg/sub/mod.py";
+  expected.name = "b";
+  expected.target_name = "build";
+  expected.target_module = "pkg.sub.utils";
+  expected.line = 2;
+  expected.unresolved = false;
+  expected.kind = ReferenceKind::call;
+  EXPECT_EQ(refs[1], expected);
+  EXPECT_EQ(refs[0].path, "pkg/sub/mod.py");
+}
+
+TEST(References, ErrorTolerantTreeStillYieldsWhatItShows) {
+  ParsedModule module = parse("m.py", "import os\nx = (\nos.getcwd()\ndef broken(:\n    run()\n");
+  EXPECT_TRUE(module.has_parse_errors);
+  std::vector<std::string> got;
+  for (const Reference& ref : extract_references(module))
+    got.push_back(describe(ref));
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front(), "import os recv=os mod=os @1");
+}
+
+TEST(References, DeepBinaryExpressionDoesNotExhaustTheStack) {
+  constexpr int kTerms = 100000;
+  std::string source = "x = ";
+  source.reserve(kTerms * 4 + 16);
+  for (int i = 0; i < kTerms; ++i)
+    source += "a + ";
+  source += "g()\n";
+  ParsedModule module = parse("deep.py", source);
+  std::vector<Reference> refs = extract_references(module);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(describe(refs[0]), "call g target=g @1 unresolved");
+}
+
+TEST(References, DeepNestedCallsAreAllFoundOutermostFirst) {
+  constexpr int kDepth = 50000;
+  std::string source = "from lib import f\n";
+  for (int i = 0; i < kDepth; ++i)
+    source += "f(";
+  source += "x";
+  source += std::string(kDepth, ')');
+  source += "\n";
+  ParsedModule module = parse("deep.py", source);
+  std::vector<Reference> refs = extract_references(module);
+  ASSERT_EQ(refs.size(), static_cast<std::size_t>(kDepth) + 1);
+  EXPECT_EQ(refs[0].kind, ReferenceKind::from_import);
+  for (std::size_t i = 1; i < refs.size(); ++i) {
+    ASSERT_EQ(describe(refs[i]), "call f target=f mod=lib @2") << i;
+  }
+}
+
+}  // namespace
+}  // namespace velquorin
