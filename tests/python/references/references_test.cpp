@@ -192,8 +192,12 @@ TEST(References, ErrorTolerantTreeStillYieldsWhatItShows) {
   std::vector<std::string> got;
   for (const Reference& ref : extract_references(module))
     got.push_back(describe(ref));
-  ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got.front(), "import os recv=os mod=os @1");
+  const std::vector<std::string> expected = {
+      "import os recv=os mod=os @1",
+      "attribute_call getcwd recv=os target=getcwd mod=os @3",
+      "call run target=run @5 unresolved",
+  };
+  EXPECT_EQ(got, expected);
 }
 
 TEST(References, DeepBinaryExpressionDoesNotExhaustTheStack) {
