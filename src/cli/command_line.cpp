@@ -1,0 +1,78 @@
+// Value parsers of the two limit options, RANGE resolution and building the run options.
+#include "cli/command_line.hpp"
+
+#include <limits>
+#include <tuple>
+
+namespace velquorin {
+
+namespace {
+
+// Unsigned decimal: one optional leading "+", then one or more ASCII digits, nothing else.
+bool parse_unsigned(std::string_view text, std::uint64_t& out) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  std::uint64_t value = 0;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kMax - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  out = value;
+  return true;
+}
+
+bool is_all(std::string_view text) {
+  if (text.size() != 3) return false;
+  const char* all = "all";
+  for (std::size_t i = 0; i < 3; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != all[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Both parsers expect text already checked to be UTF-8; other bytes are never digits and
+// fail the number check anyway.
+std::variant<ItemLimit, ValueError> parse_limit(std::string_view text) {
+  if (is_all(text)) return ItemLimit{true, 0};
+  std::uint64_t value = 0;
+  if (!parse_unsigned(text, value) || value == 0)
+    return ValueError{"expected a positive integer or \"all\""};
+  return ItemLimit{false, value};
+}
+
+std::variant<std::uint64_t, ValueError> parse_caller_preview_limit(std::string_view text) {
+  std::uint64_t value = 0;
+  if (!parse_unsigned(text, value) || value == 0) return ValueError{"expected a positive integer"};
+  return value;
+}
+
+std::pair<std::string, std::string> resolve_range(const std::optional<std::string>& range,
+                                                  const std::string& base,
+                                                  const std::string& head) {
+  if (!range) return {base, head};
+  const std::size_t dots = range->find("..");
+  if (dots == std::string::npos) return {*range, kWorktree};
+  return {range->substr(0, dots), range->substr(dots + 2)};
+}
+
+RunOptions resolve_options(const Cli& cli) {
+  RunOptions options;
+  std::tie(options.base, options.head) = resolve_range(cli.range, cli.base, cli.head);
+  options.repo = cli.repo;
+  options.format =
+      cli.json || cli.format == OutputFormat::json ? OutputFormat::json : OutputFormat::yaml;
+  options.detail = cli.verbose ? DetailLevel::verbose : cli.detail;
+  options.limit = cli.limit;
+  options.caller_preview_limit = cli.caller_preview_limit;
+  options.allow_parse_errors = cli.allow_parse_errors;
+  return options;
+}
+
+}  // namespace velquorin
