@@ -159,6 +159,9 @@ TEST(RenderYaml, ScalarStyleOfTexts) {
       // Line breaks give a literal block.
       {"one\ntwo", "|-\n  one\n  two\n"},
       {"one\n", "|\n  one\n"},
+      // Kept trailing breaks in the last value: the emitter closes the document, so the line
+      // break that print_report adds cannot join the text.
+      {"one\n\n", "|+\n  one\n\n...\n"},
       // Unprintable characters fall back to double quotes; non-ASCII stays as it is.
       {"pkg/with\ttab.py", "\"pkg/with\\ttab.py\"\n"},
       {"caf\xc3\xa9/\xe6\xa8\xa1\xe5\x9d\x97.py", "caf\xc3\xa9/\xe6\xa8\xa1\xe5\x9d\x97.py\n"},
