@@ -11,15 +11,17 @@ namespace velquorin {
 
 namespace {
 
-// One symbol under its key; views point into the symbol lists and the file changes.
+// One symbol under its key. `path_rank` is the key path's position in the sorted table of all
+// key paths, so sorting and merging compare integers instead of path components.
 struct IndexEntry {
+  std::size_t path_rank = 0;
   std::string_view path;
   std::string_view qualified_name;
   const PythonSymbol* symbol = nullptr;
 };
 
 int compare_keys(const IndexEntry& a, const IndexEntry& b) {
-  if (int c = compare_paths(a.path, b.path); c != 0) return c;
+  if (a.path_rank != b.path_rank) return a.path_rank < b.path_rank ? -1 : 1;
   int c = a.qualified_name.compare(b.qualified_name);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -35,17 +37,55 @@ RenameMap build_rename_map(const std::vector<FileChange>& file_changes) {
   return renames;
 }
 
+// Key paths of one revision's symbols, in list order. Symbols of one file sit together in a
+// snapshot, so the rename map is consulted once per run of equal paths.
+std::vector<std::string_view> key_paths(const std::vector<PythonSymbol>& symbols,
+                                        const RenameMap& renames) {
+  std::vector<std::string_view> paths;
+  paths.reserve(symbols.size());
+  std::string_view last_path, last_key;
+  bool have_last = false;
+  for (const PythonSymbol& symbol : symbols) {
+    if (!have_last || symbol.path != last_path) {
+      last_path = symbol.path;
+      auto found = renames.find(last_path);
+      last_key = found != renames.end() ? found->second : last_path;
+      have_last = true;
+    }
+    paths.push_back(last_key);
+  }
+  return paths;
+}
+
+// Distinct key paths of both revisions in path order (paths equal by components once).
+std::vector<std::string_view> path_table(const std::vector<std::string_view>& old_paths,
+                                         const std::vector<std::string_view>& new_paths) {
+  std::vector<std::string_view> table;
+  for (const auto* paths : {&old_paths, &new_paths}) {
+    for (std::string_view path : *paths) {
+      if (table.empty() || table.back() != path) table.push_back(path);
+    }
+  }
+  std::sort(table.begin(), table.end(), PathLess{});
+  table.erase(std::unique(table.begin(), table.end(),
+                          [](std::string_view a, std::string_view b) { return paths_equal(a, b); }),
+              table.end());
+  return table;
+}
+
 // Sorted by key with one entry per key: the symbol that comes last in `symbols`.
 std::vector<IndexEntry> build_index(const std::vector<PythonSymbol>& symbols,
-                                    const RenameMap* renames) {
+                                    const std::vector<std::string_view>& paths,
+                                    const std::vector<std::string_view>& table) {
   std::vector<IndexEntry> entries;
   entries.reserve(symbols.size());
-  for (const PythonSymbol& symbol : symbols) {
-    std::string_view path = symbol.path;
-    if (renames != nullptr) {
-      if (auto found = renames->find(path); found != renames->end()) path = found->second;
+  std::size_t rank = 0;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    if (i == 0 || paths[i] != paths[i - 1]) {
+      rank = static_cast<std::size_t>(
+          std::lower_bound(table.begin(), table.end(), paths[i], PathLess{}) - table.begin());
     }
-    entries.push_back({path, symbol.qualified_name, &symbol});
+    entries.push_back({rank, paths[i], symbols[i].qualified_name, &symbols[i]});
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const IndexEntry& a, const IndexEntry& b) { return compare_keys(a, b) < 0; });
@@ -104,8 +144,11 @@ std::optional<SymbolChange> compare_pair(const IndexEntry& key, const PythonSymb
 
   std::optional<SignatureDiff> signature_diff;
   if (before.signature && after.signature) {
-    SignatureDiff diff = compare_signatures(*before.signature, *after.signature);
-    if (!diff.empty()) signature_diff = std::move(diff);
+    // Equal signatures give an empty diff; skip building the parameter indexes for them.
+    if (*before.signature != *after.signature) {
+      SignatureDiff diff = compare_signatures(*before.signature, *after.signature);
+      if (!diff.empty()) signature_diff = std::move(diff);
+    }
     if (signature_diff) kinds.push_back(ChangeKind::signature_changed);
   } else if (before.signature_text != after.signature_text) {
     kinds.push_back(ChangeKind::signature_changed);
@@ -124,8 +167,11 @@ std::vector<SymbolChange> diff_symbols(const std::vector<PythonSymbol>& before,
                                        const std::vector<PythonSymbol>& after,
                                        const std::vector<FileChange>& file_changes) {
   const RenameMap renames = build_rename_map(file_changes);
-  const std::vector<IndexEntry> old_index = build_index(before, &renames);
-  const std::vector<IndexEntry> new_index = build_index(after, nullptr);
+  const std::vector<std::string_view> old_paths = key_paths(before, renames);
+  const std::vector<std::string_view> new_paths = key_paths(after, RenameMap{});
+  const std::vector<std::string_view> table = path_table(old_paths, new_paths);
+  const std::vector<IndexEntry> old_index = build_index(before, old_paths, table);
+  const std::vector<IndexEntry> new_index = build_index(after, new_paths, table);
 
   // Both indexes are sorted by key, so one merge walk visits the key union in order.
   std::vector<SymbolChange> changes;
