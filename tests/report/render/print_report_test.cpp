@@ -27,8 +27,8 @@ std::string read_all(int fd) {
 }
 
 // Runs print_report(text) in a child whose standard output is the write end of a pipe. With
-// `close_reader` the read end is closed first. Returns what the parent read from the pipe,
-// what the child reported about the result, and the child's wait status.
+// `close_reader` the read end is closed before the child starts. Returns what the parent read from
+// the pipe, what the child reported about the result, and the child's wait status.
 struct ChildRun {
   std::string printed;
   std::string reported;
@@ -40,10 +40,12 @@ ChildRun print_in_child(const std::string& text, bool close_reader) {
   int report_pipe[2];
   EXPECT_EQ(::pipe(out_pipe), 0);
   EXPECT_EQ(::pipe(report_pipe), 0);
+  // Closed before the fork, so no process holds a read end when the child writes.
+  if (close_reader) ::close(out_pipe[0]);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report_pipe[0]);
-    if (close_reader) ::close(out_pipe[0]);
+    if (!close_reader) ::close(out_pipe[0]);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::close(out_pipe[1]);
     const Status status = print_report(text);
@@ -65,9 +67,7 @@ ChildRun print_in_child(const std::string& text, bool close_reader) {
   ::close(out_pipe[1]);
   ::close(report_pipe[1]);
   ChildRun run;
-  if (close_reader) {
-    ::close(out_pipe[0]);
-  } else {
+  if (!close_reader) {
     run.printed = read_all(out_pipe[0]);
     ::close(out_pipe[0]);
   }
