@@ -1,0 +1,174 @@
+// Starts git in the repository root without a shell and collects both of its outputs.
+#include "git/git_runner.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/text.hpp"
+#include "git/os_error.hpp"
+
+extern char** environ;
+
+namespace velquorin {
+
+namespace {
+
+// Closes the descriptor it holds when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+struct Pipe {
+  Fd read_end;
+  Fd write_end;
+};
+
+// Close-on-exec so no other child started meanwhile inherits either end.
+int open_pipe(Pipe& pipe) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  pipe.read_end.fd = fds[0];
+  pipe.write_end.fd = fds[1];
+  return 0;
+}
+
+// Reads both pipes until both reach end of file, so that neither can fill up and block git.
+int drain(Fd& out_fd, std::string& out, Fd& err_fd, std::string& err) {
+  char buffer[65536];
+  while (out_fd.fd >= 0 || err_fd.fd >= 0) {
+    pollfd fds[2];
+    nfds_t count = 0;
+    Fd* owners[2];
+    std::string* sinks[2];
+    if (out_fd.fd >= 0) {
+      fds[count] = {out_fd.fd, POLLIN, 0};
+      owners[count] = &out_fd;
+      sinks[count++] = &out;
+    }
+    if (err_fd.fd >= 0) {
+      fds[count] = {err_fd.fd, POLLIN, 0};
+      owners[count] = &err_fd;
+      sinks[count++] = &err;
+    }
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0) {
+        owners[i]->reset();
+      } else if (errno != EINTR && errno != EAGAIN) {
+        return errno;
+      }
+    }
+  }
+  return 0;
+}
+
+// Waits for `pid`; true when it exited with status 0.
+bool wait_succeeded(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts git with its outputs on the two pipes; returns the errno of a failed start, or 0.
+int spawn_git(const std::string& repo, const std::vector<std::string>& args, Pipe& out_pipe,
+              Pipe& err_pipe, pid_t& pid) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>("git"));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  int rc = posix_spawn_file_actions_init(&actions);
+  if (rc != 0) return rc;
+  rc = posix_spawn_file_actions_addchdir_np(&actions, repo.c_str());
+  if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, out_pipe.write_end.fd, 1);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, err_pipe.write_end.fd, 2);
+  // Nothing beyond the three standard streams reaches git, whatever the caller has open.
+  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (rc == 0) rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
+std::string join_args(const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += " ";
+    out += args[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& args) {
+  // A missing or unusable root is reported as the start failure it would cause.
+  struct stat info;
+  if (::stat(runner.repo.c_str(), &info) != 0) return GitStartFailure{os_error(errno)};
+  if (!S_ISDIR(info.st_mode)) return GitStartFailure{os_error(ENOTDIR)};
+
+  Pipe out_pipe;
+  Pipe err_pipe;
+  if (int e = open_pipe(out_pipe); e != 0) return GitStartFailure{os_error(e)};
+  if (int e = open_pipe(err_pipe); e != 0) return GitStartFailure{os_error(e)};
+
+  pid_t pid = 0;
+  if (int e = spawn_git(runner.repo, args, out_pipe, err_pipe, pid); e != 0)
+    return GitStartFailure{os_error(e)};
+  out_pipe.write_end.reset();
+  err_pipe.write_end.reset();
+
+  std::string out;
+  std::string err;
+  const int drain_error = drain(out_pipe.read_end, out, err_pipe.read_end, err);
+  // Closing the pipes first lets git end (with SIGPIPE) if reading had to stop early.
+  out_pipe.read_end.reset();
+  err_pipe.read_end.reset();
+  const bool succeeded = wait_succeeded(pid);
+  if (drain_error != 0) {
+    if (!err.empty() && err.back() != '\n') err += "\n";
+    err += "failed to read git output: " + os_error_text(drain_error);
+    return GitCommandFailure{std::move(err)};
+  }
+  if (!succeeded) return GitCommandFailure{std::move(err)};
+  return GitSuccess{std::move(out)};
+}
+
+Result<std::string> run_git(const GitRunner& runner, const std::vector<std::string>& args) {
+  GitOutcome outcome = run_git_raw(runner, args);
+  if (auto* start = std::get_if<GitStartFailure>(&outcome))
+    return Error::wrap("failed to run git " + join_args(args), start->os_error);
+  if (auto* failed = std::get_if<GitCommandFailure>(&outcome)) {
+    const std::string text = decode_utf8_lossy(failed->stderr_bytes);
+    return Error{"git " + join_args(args) + " failed: " + std::string(trim_ws(text)), {}};
+  }
+  return decode_utf8_lossy(std::get<GitSuccess>(outcome).stdout_bytes);
+}
+
+}  // namespace velquorin
