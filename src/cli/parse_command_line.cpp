@@ -134,7 +134,11 @@ std::variant<RunOptions, CliExit> parse_command_line(const std::vector<std::stri
       std::optional<std::string> inline_value;
       if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
 
-      if (name == "--help" && !inline_value) return CliExit{0, render_help(), ""};
+      if (name == "--help") {
+        if (!inline_value) return CliExit{0, render_help(), ""};
+        return usage_error("unexpected value " + quoted(decode_utf8_lossy(*inline_value)) +
+                           " for '--help' found");
+      }
       const OptionSpec* spec = find_option(name);
       if (spec == nullptr)
         return usage_error("unexpected argument " + quoted(decode_utf8_lossy(name)) + " found");

@@ -262,6 +262,7 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"--format=yaml", "--json"},
        "the argument '--json' cannot be used with '--format <FORMAT>'"},
       {{"--json=true"}, "unexpected value 'true' for '--json' found"},
+      {{"--help=yes"}, "unexpected value 'yes' for '--help' found"},
       {{"--limit", "3", "--limit", "4"},
        "the argument '--limit <LIMIT>' cannot be used multiple times"},
       {{"--verbose", "--verbose"}, "the argument '--verbose' cannot be used multiple times"},
