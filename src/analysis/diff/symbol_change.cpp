@@ -1,3 +1,4 @@
+// Printed names and weights of the change records, and their small query helpers.
 #include "analysis/diff/symbol_change.hpp"
 
 #include <algorithm>
