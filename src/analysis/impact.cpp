@@ -64,7 +64,7 @@ std::optional<ReferenceHit> match_target(const ImpactTarget& target, const Refer
     fold_enclosing(caller, symbol, reference);
   if (match == NameMatch::if_caller_in_same_class && !caller_in_same_class(target, caller))
     return std::nullopt;
-  return make_hit(reference, caller, changed_paths);
+  return make_hit(reference, caller, changed_paths.contains(reference.path));
 }
 
 }  // namespace
@@ -97,19 +97,17 @@ void analyze_callers(std::vector<SymbolChange>& changes, const ReferenceIndex& b
                      const std::vector<PythonSymbol>& after_symbols,
                      const std::vector<FileChange>& file_changes) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
-  ImpactSearch before =
-      build_impact_search(before_references, before_symbols, before_index, changed_paths);
-  ImpactSearch after =
-      build_impact_search(after_references, after_symbols, after_index, changed_paths);
-  for (SymbolChange& change : changes) {
-    change.before_impact = {};
-    change.after_impact = {};
-    if (const auto target = make_target(change)) {
-      change.before_impact = search_impact(before, *target);
-      change.after_impact = search_impact(after, *target);
-    }
-    change.reference_delta = static_cast<std::int64_t>(change.after_impact.reference_count) -
-                             static_cast<std::int64_t>(change.before_impact.reference_count);
+  const ImpactTargets targets = index_targets(changes);
+  std::vector<ReferenceImpact> before =
+      collect_impacts(targets, before_references, before_symbols, before_index, changed_paths);
+  std::vector<ReferenceImpact> after =
+      collect_impacts(targets, after_references, after_symbols, after_index, changed_paths);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    changes[i].before_impact = std::move(before[i]);
+    changes[i].after_impact = std::move(after[i]);
+    changes[i].reference_delta =
+        static_cast<std::int64_t>(changes[i].after_impact.reference_count) -
+        static_cast<std::int64_t>(changes[i].before_impact.reference_count);
   }
 }
 
@@ -117,12 +115,10 @@ void analyze_tests(std::vector<SymbolChange>& changes, const ReferenceIndex& tes
                    const std::vector<PythonSymbol>& test_symbols, const ModuleIndex& after_index,
                    const std::vector<FileChange>& file_changes) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
-  ImpactSearch tests =
-      build_impact_search(test_references, test_symbols, after_index, changed_paths);
-  for (SymbolChange& change : changes) {
-    change.test_impact = {};
-    if (const auto target = make_target(change)) change.test_impact = search_impact(tests, *target);
-  }
+  std::vector<ReferenceImpact> tests = collect_impacts(index_targets(changes), test_references,
+                                                       test_symbols, after_index, changed_paths);
+  for (std::size_t i = 0; i < changes.size(); ++i)
+    changes[i].test_impact = std::move(tests[i]);
 }
 
 }  // namespace velquorin

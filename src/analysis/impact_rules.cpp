@@ -90,12 +90,12 @@ bool caller_in_same_class(const ImpactTarget& target, const PythonSymbol* caller
 }
 
 ReferenceHit make_hit(const Reference& reference, const PythonSymbol* caller,
-                      const ChangedPaths& changed_paths) {
+                      bool in_changed_file) {
   ReferenceHit hit;
   hit.path = reference.path;
   if (caller != nullptr) hit.caller = caller->qualified_name;
   hit.line = reference.line;
-  hit.in_changed_file = changed_paths.contains(reference.path);
+  hit.in_changed_file = in_changed_file;
   hit.reference_kind = reference.kind;
   return hit;
 }

@@ -50,8 +50,7 @@ NameMatch match_names(const ImpactTarget& target, const Reference& reference,
 bool caller_in_same_class(const ImpactTarget& target, const PythonSymbol* caller);
 
 // The hit of a reference that reaches the target, with its enclosing symbol (or none).
-ReferenceHit make_hit(const Reference& reference, const PythonSymbol* caller,
-                      const ChangedPaths& changed_paths);
+ReferenceHit make_hit(const Reference& reference, const PythonSymbol* caller, bool in_changed_file);
 
 // Count and unchanged referencing files (distinct, path order) of hits in reference order.
 ReferenceImpact impact_from_hits(std::vector<ReferenceHit> hits);

@@ -1,92 +1,156 @@
-// Indexed search for the references that reach a changed symbol.
+// Indexed impact analysis over all changes and one snapshot's references at once.
 #include "analysis/impact_search.hpp"
 
-#include <algorithm>
+#include <functional>
 
 namespace velquorin {
 
-ImpactSearch build_impact_search(const ReferenceIndex& references,
-                                 const std::vector<PythonSymbol>& symbols, const ModuleIndex& index,
-                                 const ChangedPaths& changed_paths) {
-  ImpactSearch search;
-  search.references = &references;
-  search.index = &index;
-  search.changed_paths = &changed_paths;
-  for (const PythonSymbol& symbol : symbols)
-    search.symbols_by_file[symbol.path].push_back(&symbol);
-  for (std::size_t i = 0; i < references.size(); ++i) {
-    const Reference& reference = references[i];
-    if (reference.unresolved) {
-      search.unresolved_by_name[reference.name].push_back(i);
-      if (reference.kind == ReferenceKind::attribute_call && reference.receiver &&
-          (*reference.receiver == "self" || *reference.receiver == "cls"))
-        search.self_calls_by_name[reference.name][reference.path].push_back(i);
-    } else if (reference.target_module && reference.target_name) {
-      search.resolved_by_target[*reference.target_module][*reference.target_name].push_back(i);
+std::size_t TextPairHash::operator()(const TextPair& key) const {
+  const std::hash<std::string_view> hash;
+  const std::size_t a = hash(key.first);
+  return a ^ (hash(key.second) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+}
+
+ImpactTargets index_targets(const std::vector<SymbolChange>& changes) {
+  ImpactTargets out;
+  out.targets.reserve(changes.size());
+  for (const SymbolChange& change : changes)
+    out.targets.push_back(make_target(change));
+  for (std::uint32_t i = 0; i < out.targets.size(); ++i) {
+    if (!out.targets[i]) continue;
+    const ImpactTarget& target = *out.targets[i];
+    if (target.is_method) {
+      const std::string_view file =
+          out.method_files.try_emplace(target.symbol->path, target.symbol->path).first->second;
+      out.by_self_call[TextPair{target.simple, file}].push_back(i);
+    } else if (!is_common_name(target.simple)) {
+      out.by_unbound_name[target.simple].push_back(i);
     }
+    out.by_import[TextPair{target.module, target.top_level}].push_back(i);
+    if (target.simple != target.top_level)
+      out.by_import[TextPair{target.module, target.simple}].push_back(i);
   }
-  search.callers.resize(references.size());
-  return search;
+  return out;
 }
 
 namespace {
 
-const PythonSymbol* caller_of(ImpactSearch& search, std::size_t position) {
-  std::optional<const PythonSymbol*>& cached = search.callers[position];
-  if (!cached) {
-    const Reference& reference = (*search.references)[position];
-    const PythonSymbol* candidate = nullptr;
-    const auto file = search.symbols_by_file.find(reference.path);
-    if (file != search.symbols_by_file.end())
-      for (const PythonSymbol* symbol : file->second)
-        fold_enclosing(candidate, *symbol, reference);
-    cached = candidate;
-  }
-  return *cached;
+bool is_self_call(const Reference& reference) {
+  return reference.kind == ReferenceKind::attribute_call && reference.receiver &&
+         (*reference.receiver == "self" || *reference.receiver == "cls");
 }
 
-void append_bucket(std::vector<std::size_t>& out, const std::vector<std::size_t>* bucket) {
-  if (bucket != nullptr) out.insert(out.end(), bucket->begin(), bucket->end());
-}
-
-template <typename Map, typename Key>
-const typename Map::mapped_type* find_in(const Map& map, const Key& key) {
-  const auto it = map.find(key);
-  return it == map.end() ? nullptr : &it->second;
-}
-
-// Positions of every reference that might reach `target`, ascending; a superset of the hits.
-std::vector<std::size_t> candidates(const ImpactSearch& search, const ImpactTarget& target) {
-  std::vector<std::size_t> out;
-  if (target.is_method) {
-    if (const auto* by_file = find_in(search.self_calls_by_name, target.simple))
-      append_bucket(out, find_in(*by_file, std::string_view(target.symbol->path)));
-  } else if (!is_common_name(target.simple)) {
-    append_bucket(out, find_in(search.unresolved_by_name, target.simple));
+// A per-file answer remembered for the last path text and for every text seen, so that the
+// path comparisons run once per distinct text (a file's references are adjacent anyway).
+template <typename Value>
+class PathMemo {
+ public:
+  template <typename Compute>
+  const Value& get(std::string_view path, Compute compute) {
+    if (last_ != nullptr && path == last_path_) return *last_;
+    auto [it, inserted] = seen_.try_emplace(path);
+    if (inserted) it->second = compute(path);
+    last_path_ = path;
+    last_ = &it->second;
+    return *last_;
   }
-  if (const auto* by_name = find_in(search.resolved_by_target, std::string_view(target.module))) {
-    append_bucket(out, find_in(*by_name, target.top_level));
-    if (target.simple != target.top_level) append_bucket(out, find_in(*by_name, target.simple));
+
+ private:
+  std::unordered_map<std::string_view, Value> seen_;
+  std::string_view last_path_;
+  const Value* last_ = nullptr;
+};
+
+using SymbolList = std::vector<const PythonSymbol*>;
+
+// Every file's symbols in snapshot order, path-equal texts together.
+std::map<std::string_view, SymbolList, PathLess> symbols_by_file(
+    const std::vector<PythonSymbol>& symbols) {
+  std::map<std::string_view, SymbolList, PathLess> out;
+  SymbolList* last = nullptr;
+  std::string_view last_path;
+  for (const PythonSymbol& symbol : symbols) {
+    if (last == nullptr || symbol.path != last_path) {
+      last = &out[symbol.path];
+      last_path = symbol.path;
+    }
+    last->push_back(&symbol);
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
 }  // namespace
 
-ReferenceImpact search_impact(ImpactSearch& search, const ImpactTarget& target) {
-  std::vector<ReferenceHit> hits;
-  for (std::size_t position : candidates(search, target)) {
-    const Reference& reference = (*search.references)[position];
-    const NameMatch match = match_names(target, reference, *search.index);
-    if (match == NameMatch::no) continue;
-    const PythonSymbol* caller = caller_of(search, position);
-    if (match == NameMatch::if_caller_in_same_class && !caller_in_same_class(target, caller))
-      continue;
-    hits.push_back(make_hit(reference, caller, *search.changed_paths));
+std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
+                                             const ReferenceIndex& references,
+                                             const std::vector<PythonSymbol>& symbols,
+                                             const ModuleIndex& index,
+                                             const ChangedPaths& changed_paths) {
+  const auto files = symbols_by_file(symbols);
+  PathMemo<const SymbolList*> file_symbols;
+  PathMemo<std::optional<std::string_view>> method_file;
+  PathMemo<bool> in_changed_file;
+  std::vector<std::vector<ReferenceHit>> hits(targets.targets.size());
+
+  for (const Reference& reference : references) {
+    // The enclosing symbol and the hit are worked out once per reference, on its first match.
+    std::optional<const PythonSymbol*> caller;
+    std::optional<ReferenceHit> hit;
+    const auto visit = [&](const std::vector<std::uint32_t>& candidates) {
+      for (std::uint32_t i : candidates) {
+        const ImpactTarget& target = *targets.targets[i];
+        const NameMatch match = match_names(target, reference, index);
+        if (match == NameMatch::no) continue;
+        if (!caller) {
+          const SymbolList* list = file_symbols.get(reference.path, [&](std::string_view path) {
+            const auto it = files.find(path);
+            return it == files.end() ? nullptr : &it->second;
+          });
+          const PythonSymbol* found = nullptr;
+          if (list != nullptr)
+            for (const PythonSymbol* symbol : *list)
+              fold_enclosing(found, *symbol, reference);
+          caller = found;
+        }
+        if (match == NameMatch::if_caller_in_same_class && !caller_in_same_class(target, *caller))
+          continue;
+        if (!hit)
+          hit = make_hit(reference, *caller,
+                         in_changed_file.get(reference.path, [&](std::string_view path) {
+                           return changed_paths.contains(path);
+                         }));
+        hits[i].push_back(*hit);
+      }
+    };
+
+    if (reference.unresolved) {
+      if (const auto it = targets.by_unbound_name.find(reference.name);
+          it != targets.by_unbound_name.end())
+        visit(it->second);
+      if (is_self_call(reference) && !targets.by_self_call.empty()) {
+        const auto& file = method_file.get(reference.path, [&](std::string_view path) {
+          const auto it = targets.method_files.find(path);
+          return it == targets.method_files.end() ? std::nullopt
+                                                  : std::optional<std::string_view>(it->second);
+        });
+        if (file)
+          if (const auto it = targets.by_self_call.find(TextPair{reference.name, *file});
+              it != targets.by_self_call.end())
+            visit(it->second);
+      }
+    } else if (reference.target_module && reference.target_name) {
+      if (const auto it =
+              targets.by_import.find(TextPair{*reference.target_module, *reference.target_name});
+          it != targets.by_import.end())
+        visit(it->second);
+    }
   }
-  return impact_from_hits(std::move(hits));
+
+  std::vector<ReferenceImpact> out;
+  out.reserve(hits.size());
+  for (auto& list : hits)
+    out.push_back(impact_from_hits(std::move(list)));
+  return out;
 }
 
 }  // namespace velquorin
