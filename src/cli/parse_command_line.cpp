@@ -19,7 +19,10 @@ CliExit usage_error(const std::string& message) {
 }
 
 std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.append(1, '\'').append(text).append(1, '\'');
+  return out;
 }
 
 std::string invalid_value(std::string_view value, std::string_view target,

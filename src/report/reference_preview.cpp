@@ -45,7 +45,11 @@ std::vector<std::string> preview_references(const std::vector<ReferenceHit>& hit
     out.push_back(label + " (" + std::to_string(count) +
                   (count == 1 ? " callsite)" : " callsites)"));
   }
-  if (cut) out.push_back("+" + std::to_string(counts.size() - keep) + " more");
+  if (cut) {
+    std::string more(1, '+');
+    more.append(std::to_string(counts.size() - keep)).append(" more");
+    out.push_back(std::move(more));
+  }
   return out;
 }
 
