@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cerrno>
+#include <string_view>
 
 #include "core/text.hpp"
 #include "git/os_error.hpp"
@@ -46,14 +50,23 @@ int open_pipe(Pipe& pipe) {
   return 0;
 }
 
-// Reads both pipes until both reach end of file, so that neither can fill up and block git.
-int drain(Fd& out_fd, std::string& out, Fd& err_fd, std::string& err) {
+// Feeds `input` to git's standard input (when `in_fd` is open) while reading both output
+// pipes until both reach end of file, so that no pipe can fill up and block either side.
+int drain(Fd& in_fd, std::string_view input, Fd& out_fd, std::string& out, Fd& err_fd,
+          std::string& err) {
   char buffer[65536];
-  while (out_fd.fd >= 0 || err_fd.fd >= 0) {
-    pollfd fds[2];
+  std::size_t written = 0;
+  if (in_fd.fd >= 0 && input.empty()) in_fd.reset();
+  while (in_fd.fd >= 0 || out_fd.fd >= 0 || err_fd.fd >= 0) {
+    pollfd fds[3];
     nfds_t count = 0;
-    Fd* owners[2];
-    std::string* sinks[2];
+    Fd* owners[3];
+    std::string* sinks[3];
+    if (in_fd.fd >= 0) {
+      fds[count] = {in_fd.fd, POLLOUT, 0};
+      owners[count] = &in_fd;
+      sinks[count++] = nullptr;
+    }
     if (out_fd.fd >= 0) {
       fds[count] = {out_fd.fd, POLLIN, 0};
       owners[count] = &out_fd;
@@ -70,6 +83,17 @@ int drain(Fd& out_fd, std::string& out, Fd& err_fd, std::string& err) {
     }
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
+      if (sinks[i] == nullptr) {
+        // Standard input: a reader that went away simply ends the feeding.
+        const ssize_t n = ::write(fds[i].fd, input.data() + written, input.size() - written);
+        if (n > 0) {
+          written += static_cast<std::size_t>(n);
+          if (written == input.size()) owners[i]->reset();
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+          owners[i]->reset();
+        }
+        continue;
+      }
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
@@ -83,6 +107,35 @@ int drain(Fd& out_fd, std::string& out, Fd& err_fd, std::string& err) {
   return 0;
 }
 
+// Keeps SIGPIPE from ending the process while this thread writes to a child's pipe; a
+// signal raised meanwhile is consumed before the old mask comes back.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_set_);
+    sigaddset(&pipe_set_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_set_, &old_mask_);
+  }
+  ~SigpipeBlock() {
+    if (!was_pending_) {
+      const timespec zero{0, 0};
+      while (sigtimedwait(&pipe_set_, nullptr, &zero) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+  SigpipeBlock(const SigpipeBlock&) = delete;
+  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+ private:
+  sigset_t pipe_set_;
+  sigset_t old_mask_;
+  bool was_pending_ = false;
+};
+
 // Waits for `pid`; true when it exited with status 0.
 bool wait_succeeded(pid_t pid) {
   int status = 0;
@@ -93,8 +146,8 @@ bool wait_succeeded(pid_t pid) {
 }
 
 // Starts git with its outputs on the two pipes; returns the errno of a failed start, or 0.
-int spawn_git(const std::string& repo, const std::vector<std::string>& args, Pipe& out_pipe,
-              Pipe& err_pipe, pid_t& pid) {
+int spawn_git(const std::string& repo, const std::vector<std::string>& args, Pipe* in_pipe,
+              Pipe& out_pipe, Pipe& err_pipe, pid_t& pid) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>("git"));
@@ -106,12 +159,27 @@ int spawn_git(const std::string& repo, const std::vector<std::string>& args, Pip
   int rc = posix_spawn_file_actions_init(&actions);
   if (rc != 0) return rc;
   rc = posix_spawn_file_actions_addchdir_np(&actions, repo.c_str());
-  if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (rc == 0) {
+    rc = in_pipe != nullptr
+             ? posix_spawn_file_actions_adddup2(&actions, in_pipe->read_end.fd, 0)
+             : posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, out_pipe.write_end.fd, 1);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, err_pipe.write_end.fd, 2);
   // Nothing beyond the three standard streams reaches git, whatever the caller has open.
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (rc == 0) rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
+  // git gets the default SIGPIPE action even if this process ignores it.
+  posix_spawnattr_t attributes;
+  if (rc == 0) rc = posix_spawnattr_init(&attributes);
+  if (rc == 0) {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    rc = posix_spawnattr_setsigdefault(&attributes, &defaults);
+    if (rc == 0) rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    if (rc == 0) rc = ::posix_spawnp(&pid, "git", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+  }
   posix_spawn_file_actions_destroy(&actions);
   return rc;
 }
@@ -125,28 +193,42 @@ std::string join_args(const std::vector<std::string>& args) {
   return out;
 }
 
-}  // namespace
-
-GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& args) {
+GitOutcome run_git_impl(const GitRunner& runner, const std::vector<std::string>& args,
+                        const std::string_view* input) {
   // A missing or unusable root is reported as the start failure it would cause.
   struct stat info;
   if (::stat(runner.repo.c_str(), &info) != 0) return GitStartFailure{os_error(errno)};
   if (!S_ISDIR(info.st_mode)) return GitStartFailure{os_error(ENOTDIR)};
 
+  Pipe in_pipe;
   Pipe out_pipe;
   Pipe err_pipe;
+  if (input != nullptr) {
+    if (int e = open_pipe(in_pipe); e != 0) return GitStartFailure{os_error(e)};
+    ::fcntl(in_pipe.write_end.fd, F_SETFL, O_NONBLOCK);
+  }
   if (int e = open_pipe(out_pipe); e != 0) return GitStartFailure{os_error(e)};
   if (int e = open_pipe(err_pipe); e != 0) return GitStartFailure{os_error(e)};
 
   pid_t pid = 0;
-  if (int e = spawn_git(runner.repo, args, out_pipe, err_pipe, pid); e != 0)
+  if (int e = spawn_git(runner.repo, args, input != nullptr ? &in_pipe : nullptr, out_pipe,
+                        err_pipe, pid);
+      e != 0)
     return GitStartFailure{os_error(e)};
+  in_pipe.read_end.reset();
   out_pipe.write_end.reset();
   err_pipe.write_end.reset();
 
   std::string out;
   std::string err;
-  const int drain_error = drain(out_pipe.read_end, out, err_pipe.read_end, err);
+  int drain_error = 0;
+  if (input != nullptr) {
+    SigpipeBlock guard;
+    drain_error = drain(in_pipe.write_end, *input, out_pipe.read_end, out, err_pipe.read_end, err);
+  } else {
+    drain_error = drain(in_pipe.write_end, {}, out_pipe.read_end, out, err_pipe.read_end, err);
+  }
+  in_pipe.write_end.reset();
   // Closing the pipes first lets git end (with SIGPIPE) if reading had to stop early.
   out_pipe.read_end.reset();
   err_pipe.read_end.reset();
@@ -158,6 +240,17 @@ GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& 
   }
   if (!succeeded) return GitCommandFailure{std::move(err)};
   return GitSuccess{std::move(out)};
+}
+
+}  // namespace
+
+GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& args) {
+  return run_git_impl(runner, args, nullptr);
+}
+
+GitOutcome run_git_raw_with_input(const GitRunner& runner, const std::vector<std::string>& args,
+                                  std::string_view input) {
+  return run_git_impl(runner, args, &input);
 }
 
 Result<std::string> run_git(const GitRunner& runner, const std::vector<std::string>& args) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,10 @@ using GitOutcome = std::variant<GitSuccess, GitStartFailure, GitCommandFailure>;
 // Runs git with exactly `args`, working directory = repository root, standard input from
 // /dev/null, both outputs drained together.
 GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& args);
+
+// Like run_git_raw, with `input` fed to git's standard input while both outputs are drained.
+GitOutcome run_git_raw_with_input(const GitRunner& runner, const std::vector<std::string>& args,
+                                  std::string_view input);
 
 // run_git_raw with both failures turned into errors; the output decoded leniently as UTF-8.
 Result<std::string> run_git(const GitRunner& runner, const std::vector<std::string>& args);

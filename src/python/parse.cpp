@@ -63,10 +63,15 @@ Result<ParsedModule> parse_module(std::string path, std::string source) {
 
 void record_parsed_module(RevisionSnapshot& snapshot, const ParsedModule& module,
                           std::vector<PythonSymbol>&& symbols) {
+  record_parsed_file(snapshot, module.path, module.has_parse_errors, std::move(symbols));
+}
+
+void record_parsed_file(RevisionSnapshot& snapshot, const std::string& path, bool has_parse_errors,
+                        std::vector<PythonSymbol>&& symbols) {
   snapshot.files_parsed += 1;
-  if (module.has_parse_errors) {
+  if (has_parse_errors) {
     snapshot.files_with_parse_errors += 1;
-    snapshot.parse_error_paths.push_back(module.path);
+    snapshot.parse_error_paths.push_back(path);
   }
   snapshot.symbols.insert(snapshot.symbols.end(), std::make_move_iterator(symbols.begin()),
                           std::make_move_iterator(symbols.end()));

@@ -39,6 +39,10 @@ struct RevisionSnapshot;
 void record_parsed_module(RevisionSnapshot& snapshot, const ParsedModule& module,
                           std::vector<PythonSymbol>&& symbols);
 
+// The same for a file whose module is already gone: its path and parse-error flag.
+void record_parsed_file(RevisionSnapshot& snapshot, const std::string& path, bool has_parse_errors,
+                        std::vector<PythonSymbol>&& symbols);
+
 // "- path" lines of every parse-error path of the snapshots, in path order, without duplicates,
 // joined by "\n".
 std::string render_parse_error_files(const std::vector<const RevisionSnapshot*>& snapshots);

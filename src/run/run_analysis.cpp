@@ -5,57 +5,21 @@
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact.hpp"
 #include "analysis/signals.hpp"
-#include "analysis/test_files.hpp"
 #include "analysis/test_movement.hpp"
+#include "cli/options.hpp"
 #include "git/changed_files.hpp"
-#include "git/repository_files.hpp"
 #include "python/parsed_module.hpp"
-#include "python/references.hpp"
-#include "python/symbols/extract_symbols.hpp"
+#include "run/snapshot_builder.hpp"
 
 namespace velquorin {
 
-namespace {
-
-// Reads, parses and records one listed file; an absent file is skipped.
-Status add_file(const GitRunner& runner, const std::string& revision, const std::string& path,
-                RevisionSnapshot& snapshot) {
-  auto text = read_file_version(runner, revision, path);
-  if (!text) return std::move(text).error();
-  if (!text->has_value()) return ok_status();
-  auto module = parse_module(path, std::move(**text));
-  if (!module) return std::move(module).error();
-  std::vector<PythonSymbol> symbols = extract_symbols(*module);
-  std::vector<Reference> references = extract_references(*module);
-  snapshot.references.insert(snapshot.references.end(), std::make_move_iterator(references.begin()),
-                             std::make_move_iterator(references.end()));
-  record_parsed_module(snapshot, *module, std::move(symbols));
-  return ok_status();
-}
-
-// Builds a snapshot of the listed files for which is_test_file equals `want_tests`.
-Result<RevisionSnapshot> build_snapshot(const GitRunner& runner, const std::string& revision,
-                                        bool want_tests) {
-  RevisionSnapshot snapshot;
-  auto paths = list_python_files(runner, revision);
-  if (!paths) return std::move(paths).error();
-  for (const std::string& path : *paths) {
-    if (is_test_file(path) != want_tests) continue;
-    Status added = add_file(runner, revision, path, snapshot);
-    if (!added) return std::move(added).error();
-  }
-  return snapshot;
-}
-
-}  // namespace
-
 Result<RevisionSnapshot> build_revision_snapshot(const GitRunner& runner,
                                                  const std::string& revision) {
-  return build_snapshot(runner, revision, false);
+  return build_snapshot(runner, SnapshotRequest{revision, false});
 }
 
 Result<RevisionSnapshot> build_tests_snapshot(const GitRunner& runner, const std::string& head) {
-  return build_snapshot(runner, head, true);
+  return build_snapshot(runner, SnapshotRequest{head, true});
 }
 
 std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const RevisionSnapshot& after,
@@ -85,13 +49,23 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   if (!changes) return std::move(changes).error();
   result.file_changes = std::move(*changes);
 
-  auto before = build_revision_snapshot(runner, base);
+  // The head's unchanged files reuse what the base snapshot found in them: by blob id, or
+  // by text when the head is the working tree.
+  RecordedFiles base_files;
+  SnapshotRequest base_request{base, false};
+  base_request.record_files = &base_files;
+  base_request.keep_texts = head == kWorktree;
+  auto before = build_snapshot(runner, base_request);
   if (!before) return std::move(before).error();
   result.before = std::move(*before);
 
-  auto after = build_revision_snapshot(runner, head);
+  SnapshotRequest head_request{head, false};
+  head_request.reuse_from = &result.before;
+  head_request.reuse_files = &base_files;
+  auto after = build_snapshot(runner, head_request);
   if (!after) return std::move(after).error();
   result.after = std::move(*after);
+  base_files.clear();
 
   auto tests = build_tests_snapshot(runner, head);
   if (!tests) return std::move(tests).error();

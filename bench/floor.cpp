@@ -1,0 +1,51 @@
+// The floor a full run is measured against: one `git cat-file --batch` read of every Python
+// blob of the given revisions, and a tree-sitter parse of every distinct blob on all cores.
+// Usage (inside a repository): velquorin_floor REV [REV ...]
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/text.hpp"
+#include "git/blob_batch.hpp"
+#include "git/git_runner.hpp"
+#include "git/repository_files.hpp"
+#include "python/parsed_module.hpp"
+#include "run/parallel.hpp"
+
+int main(int argc, char** argv) {
+  using namespace velquorin;
+  const GitRunner runner{"."};
+  std::set<std::string> ids;
+  for (int i = 1; i < argc; ++i) {
+    auto listing = run_git(runner, {"ls-tree", "-r", argv[i]});
+    if (!listing) {
+      std::fputs(format_error(listing.error()).c_str(), stderr);
+      return 1;
+    }
+    for (std::string_view line : split_lines(*listing)) {
+      // "<mode> blob <oid>\t<path>"
+      const std::size_t tab = line.find('\t');
+      if (tab == std::string_view::npos || !is_python_path(line.substr(tab + 1))) continue;
+      const std::size_t space = line.rfind(' ', tab);
+      ids.emplace(line.substr(space + 1, tab - space - 1));
+    }
+  }
+  std::vector<std::string> names(ids.begin(), ids.end());
+  auto blobs = read_objects_batch(runner, names);
+  if (!blobs) {
+    std::fputs("cat-file --batch failed\n", stderr);
+    return 1;
+  }
+  std::vector<int> errors(names.size());
+  parallel_for(names.size(), [&](std::size_t i) {
+    if (!(*blobs)[i]) return;
+    auto module = parse_module(names[i], decode_utf8_lossy((*blobs)[i]->bytes));
+    errors[i] = module.ok() && module->has_parse_errors ? 1 : 0;
+  });
+  int with_errors = 0;
+  for (int e : errors)
+    with_errors += e;
+  std::printf("%zu distinct blobs parsed, %d with parse errors\n", names.size(), with_errors);
+  return 0;
+}

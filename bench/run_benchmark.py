@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Benchmark of velquorin on a corpus made from the standard library of this machine's python3.
+
+Builds a temporary git repository whose base revision (branch main) holds the standard
+library's Python files (site-packages left out, files that are not UTF-8 left out) and whose
+head revision (branch feature, also checked out in the working tree) renames some files, edits
+bodies and signatures, adds and deletes functions and touches some tests. Then it reports the
+median wall time and peak memory of:
+
+  commit    velquorin main..feature
+  worktree  velquorin main            (the working tree holds the head revision)
+  floor     one `git cat-file --batch` read of every Python blob of both revisions plus a
+            parse of every distinct blob on all cores (build/velquorin_floor)
+  previous  the given earlier executable on main..feature (--previous PATH), if any
+
+Usage: bench/run_benchmark.py [--runs N] [--binary PATH] [--floor PATH] [--previous PATH]
+                              [--keep DIR]
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import sysconfig
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def git(repo, *args):
+    subprocess.run(["git", *args], cwd=repo, check=True, stdout=subprocess.DEVNULL)
+
+
+def is_test(rel):
+    parts = rel.split("/")
+    name = parts[-1]
+    return ("test" in parts or "tests" in parts or name.startswith("test_")
+            or name.endswith("_test.py"))
+
+
+def collect_stdlib():
+    stdlib = sysconfig.get_paths()["stdlib"]
+    files = {}
+    for dirpath, dirnames, filenames in os.walk(stdlib):
+        dirnames[:] = sorted(d for d in dirnames if d != "site-packages")
+        for name in sorted(filenames):
+            if not name.endswith(".py"):
+                continue
+            full = os.path.join(dirpath, name)
+            data = open(full, "rb").read()
+            try:
+                data.decode("utf-8")
+            except UnicodeDecodeError:
+                continue
+            files[os.path.relpath(full, stdlib)] = data.decode("utf-8")
+    return files
+
+
+DEF_RE = re.compile(r"^( *)def (\w+)\(([^()*]*)\):[ \t]*$")
+
+
+def compiles(text):
+    try:
+        compile(text, "<bench>", "exec")
+        return True
+    except (SyntaxError, ValueError):
+        return False
+
+
+def edit_body(text, rng):
+    lines = text.split("\n")
+    spots = [i for i, line in enumerate(lines) if DEF_RE.match(line)]
+    if not spots:
+        return None
+    i = rng.choice(spots)
+    indent = len(DEF_RE.match(lines[i]).group(1)) + 4
+    lines.insert(i + 1, " " * indent + "_bench_probe = len(str(%d))" % i)
+    return "\n".join(lines)
+
+
+def edit_signature(text, rng):
+    lines = text.split("\n")
+    spots = [i for i, line in enumerate(lines) if DEF_RE.match(line)]
+    if not spots:
+        return None
+    i = rng.choice(spots)
+    m = DEF_RE.match(lines[i])
+    params = m.group(3).strip()
+    params = params + ", bench_flag=None" if params else "bench_flag=None"
+    lines[i] = "%sdef %s(%s):" % (m.group(1), m.group(2), params)
+    return "\n".join(lines)
+
+
+def add_function(text, rng):
+    n = rng.randrange(1_000_000)
+    return text + "\n\ndef bench_added_%d(value):\n    if value:\n        return value + %d\n    return None\n" % (n, n)
+
+
+def delete_function(text, rng):
+    lines = text.split("\n")
+    starts = [i for i, line in enumerate(lines) if line.startswith("def ")]
+    if not starts:
+        return None
+    i = rng.choice(starts)
+    j = i + 1
+    while j < len(lines) and (lines[j] == "" or lines[j][0] in " \t#"):
+        j += 1
+    return "\n".join(lines[:i] + lines[j:])
+
+
+def touch_test(text, rng):
+    return text + "\n\ndef test_bench_probe():\n    assert True\n"
+
+
+def build_corpus(repo, rng):
+    files = collect_stdlib()
+    for rel, text in files.items():
+        path = os.path.join(repo, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+    git(repo, "init", "-q", "-b", "main")
+    git(repo, "config", "user.name", "bench")
+    git(repo, "config", "user.email", "bench@example.com")
+    git(repo, "add", "-A")
+    git(repo, "commit", "-q", "-m", "base")
+    git(repo, "checkout", "-q", "-b", "feature")
+
+    sources = sorted(r for r in files if not is_test(r))
+    tests = sorted(r for r in files if is_test(r))
+    edits = {"body": 0, "signature": 0, "added": 0, "deleted": 0, "tests": 0, "renamed": 0}
+    chosen = rng.sample(sources, min(len(sources), 240))
+    plan = [("body", edit_body)] * 100 + [("signature", edit_signature)] * 60 + \
+        [("added", add_function)] * 40 + [("deleted", delete_function)] * 40
+    for rel, (label, edit) in zip(chosen, plan):
+        path = os.path.join(repo, rel)
+        text = open(path, encoding="utf-8").read()
+        new = edit(text, rng)
+        if new is None or not compiles(new):
+            continue
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(new)
+        edits[label] += 1
+    for rel in rng.sample(tests, min(len(tests), 30)):
+        path = os.path.join(repo, rel)
+        with open(path, "a", encoding="utf-8") as f:
+            f.write(touch_test("", rng))
+        edits["tests"] += 1
+    untouched = [r for r in sources if r not in set(chosen)]
+    for rel in rng.sample(untouched, min(len(untouched), 20)):
+        new = rel[:-3] + "_moved.py"
+        git(repo, "mv", rel, new)
+        edits["renamed"] += 1
+    git(repo, "add", "-A")
+    git(repo, "commit", "-q", "-m", "head")
+    return len(files), sum(len(t.encode()) for t in files.values()), edits
+
+
+def measure(command, cwd, runs):
+    times, peaks = [], []
+    for _ in range(runs):
+        start = time.perf_counter()
+        proc = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+        err = proc.stderr.read().decode(errors="replace")
+        proc.stderr.close()
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit("benchmark command failed: %s\n%s" % (" ".join(command), err))
+        times.append(elapsed)
+        peaks.append(usage.ru_maxrss / 1024.0)
+    return statistics.median(times), statistics.median(peaks)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--binary", default=os.path.join(ROOT, "build", "velquorin"))
+    parser.add_argument("--floor", default=os.path.join(ROOT, "build", "velquorin_floor"))
+    parser.add_argument("--previous", help="an earlier velquorin executable to compare with")
+    parser.add_argument("--keep", help="build the corpus in this folder and keep it")
+    args = parser.parse_args()
+
+    workdir = args.keep or tempfile.mkdtemp(prefix="velquorin-bench-")
+    repo = os.path.join(workdir, "repo")
+    if os.path.exists(repo):
+        shutil.rmtree(repo)
+    os.makedirs(repo)
+    try:
+        count, size, edits = build_corpus(repo, random.Random(20261217))
+        print("corpus: %d files, %.1f MB; head edits: %s" % (
+            count, size / 1e6,
+            ", ".join("%s %d" % kv for kv in edits.items())))
+        rows = [
+            ("commit", [args.binary, "--allow-parse-errors", "main..feature"]),
+            ("worktree", [args.binary, "--allow-parse-errors", "main"]),
+        ]
+        if os.path.exists(args.floor):
+            rows.append(("floor", [args.floor, "main", "feature"]))
+        if args.previous:
+            rows.append(("previous", [args.previous, "--allow-parse-errors", "main..feature"]))
+        print("%-10s %10s %12s" % ("run", "median s", "peak MB"))
+        results = {}
+        for name, command in rows:
+            seconds, peak = measure(command, repo, args.runs)
+            results[name] = seconds
+            print("%-10s %10.3f %12.1f" % (name, seconds, peak))
+        if "floor" in results:
+            print("commit / floor: %.2fx" % (results["commit"] / results["floor"]))
+        if "previous" in results:
+            print("previous / commit: %.2fx" % (results["previous"] / results["commit"]))
+    finally:
+        if not args.keep:
+            shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
