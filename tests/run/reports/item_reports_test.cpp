@@ -1,0 +1,269 @@
+// Whole reports focused on item texts: compact and quoted signatures, signature changes with
+// and without "implementation", class references reaching methods, a negative reference
+// delta, single-side metrics of added and deleted symbols, and a non-ASCII path.
+#include <gtest/gtest.h>
+
+#include "run/reports/report_expect.hpp"
+#include "support/temp_repo.hpp"
+
+namespace velquorin {
+namespace {
+
+using testing::expect_report;
+using testing::TempRepo;
+
+// Loader.load becomes async with annotations (its base header spans three lines); Loader.save
+// gains a parameter and a new body; pkg/app.py drops a module-level Loader() call.
+class SignatureReports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    repo.write("pkg/loader.py", R"py(class Loader:
+    def load(self, path,
+             strict=False,
+             ):
+        return path
+
+    def save(self, data):
+        return data
+
+    def reload(self):
+        return self.load(self.path)
+)py");
+    repo.write("pkg/app.py", R"py(from pkg.loader import Loader
+
+DEFAULT = Loader()
+
+
+def start():
+    return Loader()
+)py");
+    repo.commit("base");
+    repo.git("tag base");
+    repo.write("pkg/loader.py", R"py(class Loader:
+    async def load(self, path, strict: bool = False) -> Config:
+        return path
+
+    def save(self, data, fmt):
+        return fmt
+
+    def reload(self):
+        return self.load(self.path)
+)py");
+    repo.write("pkg/app.py", R"py(from pkg.loader import Loader
+
+
+def start():
+    return Loader()
+)py");
+    repo.commit("head");
+  }
+  TempRepo repo;
+};
+
+TEST_F(SignatureReports, CompactAndQuotedSignatures) {
+  expect_report(repo, {"base..HEAD", "--verbose"}, R"yaml(schema_version: 1
+detail: verbose
+scope:
+  changed_files: 2
+  changed_symbols: 2
+  changed_test_files: 0
+inspect:
+- symbol: pkg/loader.py::Loader.save
+  changes:
+  - public signature
+  signature:
+    before: save(self, data)
+    after: save(self, data, fmt)
+  tests: no direct test references found
+  changed_callers:
+  - pkg/app.py::start (1 callsite)
+  facts:
+    change_kinds:
+    - body changed
+    - signature changed
+    signals:
+    - public signature changed
+    - implementation changed without test movement
+    references:
+      before: 3
+      after: 2
+      delta: -1
+    test_references_after: 0
+- symbol: pkg/loader.py::Loader.load
+  changes:
+  - public signature
+  - type annotations
+  signature:
+    before: load(self, path, strict=False)
+    after: 'async load(self, path, strict: bool = False) -> Config'
+  changed_callers:
+  - pkg/app.py::start (1 callsite)
+  - pkg/loader.py::Loader.reload (1 callsite)
+  facts:
+    change_kinds:
+    - signature changed
+    signals:
+    - public signature changed
+    - type annotations changed
+    references:
+      before: 4
+      after: 3
+      delta: -1
+    test_references_after: 0
+
+)yaml");
+
+  expect_report(repo, {"base..HEAD", "--json"}, R"json({
+  "schema_version": 1,
+  "detail": "normal",
+  "scope": {
+    "changed_files": 2,
+    "changed_symbols": 2,
+    "changed_test_files": 0
+  },
+  "inspect": [
+    {
+      "symbol": "pkg/loader.py::Loader.save",
+      "changes": [
+        "public signature"
+      ],
+      "signature": {
+        "before": "save(self, data)",
+        "after": "save(self, data, fmt)"
+      },
+      "tests": "no direct test references found",
+      "changed_callers": [
+        "pkg/app.py::start (1 callsite)"
+      ]
+    },
+    {
+      "symbol": "pkg/loader.py::Loader.load",
+      "changes": [
+        "public signature",
+        "type annotations"
+      ],
+      "signature": {
+        "before": "load(self, path, strict=False)",
+        "after": "async load(self, path, strict: bool = False) -> Config"
+      },
+      "changed_callers": [
+        "pkg/app.py::start (1 callsite)",
+        "pkg/loader.py::Loader.reload (1 callsite)"
+      ]
+    }
+  ]
+}
+)json");
+}
+
+TEST(SingleSideReports, AddedAndDeletedSymbolsUnderANonAsciiPath) {
+  TempRepo repo;
+  repo.git("config core.quotepath false");
+  repo.write("pkg/größe.py", R"py(def area(w, h):
+    if w < 0:
+        return 0
+    if h < 0:
+        return 0
+    return w * h
+)py");
+  repo.commit("base");
+  repo.git("tag base");
+  repo.write("pkg/größe.py", R"py(def volume(w, h, d):
+    for x in (w, h, d):
+        if x < 0:
+            return 0
+    return w * h * d
+)py");
+  repo.commit("head");
+
+  // Deleted symbols give their values under "after" too; counters of 1 are listed.
+  expect_report(repo, {"base..HEAD"}, R"yaml(schema_version: 1
+detail: normal
+scope:
+  changed_files: 1
+  changed_symbols: 2
+  changed_test_files: 0
+inspect:
+- symbol: pkg/größe.py::area
+  changes:
+  - deleted public function
+  complexity:
+    status: deleted
+    metrics:
+    - name: branches
+      after: 2
+    - name: nesting
+      after: 1
+- symbol: pkg/größe.py::volume
+  changes:
+  - added public function
+  complexity:
+    status: new
+    metrics:
+    - name: branches
+      after: 1
+    - name: loops
+      after: 1
+    - name: nesting
+      after: 2
+
+)yaml");
+
+  expect_report(repo, {"base..HEAD", "--json"}, R"json({
+  "schema_version": 1,
+  "detail": "normal",
+  "scope": {
+    "changed_files": 1,
+    "changed_symbols": 2,
+    "changed_test_files": 0
+  },
+  "inspect": [
+    {
+      "symbol": "pkg/größe.py::area",
+      "changes": [
+        "deleted public function"
+      ],
+      "complexity": {
+        "status": "deleted",
+        "metrics": [
+          {
+            "name": "branches",
+            "after": 2
+          },
+          {
+            "name": "nesting",
+            "after": 1
+          }
+        ]
+      }
+    },
+    {
+      "symbol": "pkg/größe.py::volume",
+      "changes": [
+        "added public function"
+      ],
+      "complexity": {
+        "status": "new",
+        "metrics": [
+          {
+            "name": "branches",
+            "after": 1
+          },
+          {
+            "name": "loops",
+            "after": 1
+          },
+          {
+            "name": "nesting",
+            "after": 2
+          }
+        ]
+      }
+    }
+  ]
+}
+)json");
+}
+
+}  // namespace
+}  // namespace velquorin
