@@ -265,5 +265,99 @@ inspect:
 )json");
 }
 
+TEST(CallerReports, RecursionCommonNamesAndImportOnlyTests) {
+  TempRepo repo;
+  repo.write("pkg/svc.py", R"py(class Service:
+    def stop(self):
+        return self.stop()
+
+
+def run():
+    return 1
+
+
+def walk(n):
+    return walk(n - 1)
+)py");
+  repo.write("pkg/other.py", "def go():\n    run()\n    walk(3)\n");
+  repo.write("tests/test_svc.py", "from pkg.svc import walk\n");
+  repo.commit("base");
+  repo.git("tag base");
+  repo.write("pkg/svc.py", R"py(class Service:
+    def stop(self):
+        return self.stop() or 1
+
+
+def run():
+    return 2
+
+
+def walk(n):
+    return walk(n - 2)
+)py");
+  // A data file under tests/ is a changed test file but names no subject.
+  repo.write("tests/data.json", "{}\n");
+  repo.commit("head");
+
+  // A method calling itself has no caller of its own class and is no hit; run is a common name
+  // that unresolved calls never reach; a recursive call is labelled by its line; an import-only
+  // test reference is counted but not previewed.
+  expect_report(repo, {"base..HEAD", "--verbose"}, R"yaml(schema_version: 1
+detail: verbose
+scope:
+  changed_files: 2
+  changed_symbols: 3
+  changed_test_files: 1
+inspect:
+- symbol: pkg/svc.py::Service.stop
+  changes:
+  - implementation
+  tests: no direct test references found
+  facts:
+    change_kinds:
+    - body changed
+    signals:
+    - implementation changed without test movement
+    references:
+      before: 0
+      after: 0
+      delta: 0
+    test_references_after: 0
+- symbol: pkg/svc.py::run
+  changes:
+  - implementation
+  tests: no direct test references found
+  facts:
+    change_kinds:
+    - body changed
+    signals:
+    - implementation changed without test movement
+    references:
+      before: 0
+      after: 0
+      delta: 0
+    test_references_after: 0
+- symbol: pkg/svc.py::walk
+  changes:
+  - implementation
+  tests: no direct test references found
+  unchanged_callers:
+  - pkg/other.py::go (1 callsite)
+  changed_callers:
+  - pkg/svc.py:11 (1 callsite)
+  facts:
+    change_kinds:
+    - body changed
+    signals:
+    - implementation changed without test movement
+    references:
+      before: 2
+      after: 2
+      delta: 0
+    test_references_after: 1
+
+)yaml");
+}
+
 }  // namespace
 }  // namespace velquorin
