@@ -11,7 +11,7 @@
 #include "git/git_runner.hpp"
 #include "git/repository_files.hpp"
 #include "python/parsed_module.hpp"
-#include "run/parallel.hpp"
+#include "run/work_pool.hpp"
 
 int main(int argc, char** argv) {
   using namespace velquorin;
@@ -38,11 +38,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<int> errors(names.size());
-  parallel_for(names.size(), [&](std::size_t i) {
-    if (!(*blobs)[i]) return;
-    auto module = parse_module(names[i], decode_utf8_lossy((*blobs)[i]->bytes));
-    errors[i] = module.ok() && module->has_parse_errors ? 1 : 0;
-  });
+  {
+    WorkPool pool;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!(*blobs)[i]) continue;
+      pool.submit([&, i] {
+        auto module = parse_module(names[i], decode_utf8_lossy((*blobs)[i]->bytes));
+        errors[i] = module.ok() && module->has_parse_errors ? 1 : 0;
+      });
+    }
+    pool.wait();
+  }
   int with_errors = 0;
   for (int e : errors)
     with_errors += e;

@@ -1,7 +1,11 @@
 // Import bindings and call sites of one file version.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +27,74 @@ struct Reference {
   bool operator==(const Reference&) const = default;
 };
 
-// The references of a set of files, in processing order.
-using ReferenceIndex = std::vector<Reference>;
+// The references of a set of files, in processing order. Held as shared per-file chunks, so
+// a revision whose file is unchanged shares that file's references instead of copying them.
+class ReferenceIndex {
+ public:
+  using Chunk = std::shared_ptr<const std::vector<Reference>>;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Reference;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Reference*;
+    using reference = const Reference&;
+
+    const_iterator() = default;
+    const Reference& operator*() const { return (*(*chunks_)[chunk_])[item_]; }
+    const Reference* operator->() const { return &**this; }
+    const_iterator& operator++() {
+      if (++item_ == (*chunks_)[chunk_]->size()) {
+        item_ = 0;
+        ++chunk_;
+        skip_empty();
+      }
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const const_iterator& other) const {
+      return chunk_ == other.chunk_ && item_ == other.item_;
+    }
+
+   private:
+    friend class ReferenceIndex;
+    const_iterator(const std::vector<Chunk>* chunks, std::size_t chunk)
+        : chunks_(chunks), chunk_(chunk) {
+      skip_empty();
+    }
+    void skip_empty() {
+      while (chunk_ < chunks_->size() && (*chunks_)[chunk_]->empty())
+        ++chunk_;
+    }
+    const std::vector<Chunk>* chunks_ = nullptr;
+    std::size_t chunk_ = 0;
+    std::size_t item_ = 0;
+  };
+
+  ReferenceIndex() = default;
+  ReferenceIndex(std::vector<Reference> references) { append(std::move(references)); }
+  ReferenceIndex(std::initializer_list<Reference> references)
+      : ReferenceIndex(std::vector<Reference>(references)) {}
+
+  // Appends a chunk shared with whoever else holds it.
+  void append(Chunk chunk);
+  void append(std::vector<Reference> references);
+  void push_back(Reference reference);
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const_iterator begin() const { return const_iterator(&chunks_, 0); }
+  const_iterator end() const { return const_iterator(&chunks_, chunks_.size()); }
+
+ private:
+  std::vector<Chunk> chunks_;
+  std::shared_ptr<std::vector<Reference>> tail_;  // a chunk only this index appends to
+  std::size_t size_ = 0;
+};
 
 }  // namespace velquorin

@@ -10,16 +10,32 @@
 #include "git/changed_files.hpp"
 #include "python/parsed_module.hpp"
 #include "run/snapshot_builder.hpp"
+#include "run/work_pool.hpp"
 
 namespace velquorin {
 
+namespace {
+
+// Builds one snapshot on its own, for callers that need no reuse.
+Result<RevisionSnapshot> build_single_snapshot(const GitRunner& runner, const std::string& revision,
+                                               bool tests) {
+  WorkPool pool;
+  SnapshotJob job{revision, tests, {}, std::nullopt};
+  start_snapshot(runner, pool, job, nullptr, false);
+  pool.wait();
+  if (auto error = snapshot_error(job)) return std::move(*error);
+  return finish_snapshot(job);
+}
+
+}  // namespace
+
 Result<RevisionSnapshot> build_revision_snapshot(const GitRunner& runner,
                                                  const std::string& revision) {
-  return build_snapshot(runner, SnapshotRequest{revision, false});
+  return build_single_snapshot(runner, revision, false);
 }
 
 Result<RevisionSnapshot> build_tests_snapshot(const GitRunner& runner, const std::string& head) {
-  return build_snapshot(runner, SnapshotRequest{head, true});
+  return build_single_snapshot(runner, head, true);
 }
 
 std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const RevisionSnapshot& after,
@@ -49,26 +65,27 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   if (!changes) return std::move(changes).error();
   result.file_changes = std::move(*changes);
 
-  // The head's unchanged files reuse what the base snapshot found in them: by blob id, or
-  // by text when the head is the working tree.
-  RecordedFiles base_files;
-  SnapshotRequest base_request{base, false};
-  base_request.record_files = &base_files;
-  base_request.keep_texts = head == kWorktree;
-  auto before = build_snapshot(runner, base_request);
-  if (!before) return std::move(before).error();
-  result.before = std::move(*before);
-
-  SnapshotRequest head_request{head, false};
-  head_request.reuse_from = &result.before;
-  head_request.reuse_files = &base_files;
-  auto after = build_snapshot(runner, head_request);
-  if (!after) return std::move(after).error();
-  result.after = std::move(*after);
-  base_files.clear();
-
-  auto tests = build_tests_snapshot(runner, head);
-  if (!tests) return std::move(tests).error();
+  // Git is read in the fixed order (base files, head files, head test files) while the
+  // pool parses what has been read; the first failure in that order ends the run once the
+  // pool is idle. Unchanged head files reuse what their base version gave: same blob id, or
+  // same bytes when the head is the working tree.
+  WorkPool pool;
+  SnapshotJob base_job{base, false, {}, std::nullopt};
+  SnapshotJob head_job{head, false, {}, std::nullopt};
+  SnapshotJob tests_job{head, true, {}, std::nullopt};
+  start_snapshot(runner, pool, base_job, nullptr, head == kWorktree);
+  if (!base_job.io_error) start_snapshot(runner, pool, head_job, &base_job, false);
+  if (!base_job.io_error && !head_job.io_error) {
+    start_snapshot(runner, pool, tests_job, nullptr, false);
+  }
+  pool.wait();
+  for (const SnapshotJob* job : {&base_job, &head_job, &tests_job}) {
+    if (auto error = snapshot_error(*job)) return std::move(*error);
+  }
+  // The head snapshot copies from the base job's results, so it is finished first.
+  result.after = finish_snapshot(head_job);
+  result.before = finish_snapshot(base_job);
+  std::optional<RevisionSnapshot> tests = finish_snapshot(tests_job);
 
   if (!allow_parse_errors) {
     if (auto refusal = parse_error_gate(result.before, result.after, *tests)) return *refusal;

@@ -1,156 +1,134 @@
 #include "run/snapshot_builder.hpp"
 
-#include <cstddef>
+#include <map>
+#include <string_view>
 
 #include "analysis/test_files.hpp"
 #include "cli/options.hpp"
+#include "core/paths.hpp"
 #include "core/text.hpp"
 #include "git/blob_batch.hpp"
 #include "git/repository_files.hpp"
 #include "python/parsed_module.hpp"
 #include "python/references.hpp"
 #include "python/symbols/extract_symbols.hpp"
-#include "run/parallel.hpp"
 
 namespace velquorin {
 
 namespace {
 
-struct LoadedFile {
-  std::string path;
-  std::optional<std::string> text;  // nothing: absent at the revision
-  std::optional<std::string> oid;
-};
-
-// What parsing one file gave: its records, or the parser's error.
-struct ParsedFile {
-  std::optional<Error> error;
-  bool has_parse_errors = false;
-  std::vector<PythonSymbol> symbols;
-  std::vector<Reference> references;
-  std::optional<std::string> text;  // handed back when the caller keeps texts
-  const RecordedFile* reused = nullptr;
-};
-
-// Reads the selected files in order. Stops at the first failing read and returns its error;
-// `files` then holds the files before it.
-std::optional<Error> read_files(const GitRunner& runner, const std::string& revision,
-                                const std::vector<std::string>& paths,
-                                std::vector<LoadedFile>& files) {
-  std::optional<std::vector<std::optional<BatchBlob>>> batch;
-  if (revision != kWorktree) batch = read_blobs_batch(runner, revision, paths);
-  files.reserve(paths.size());
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    LoadedFile file{paths[i], std::nullopt, std::nullopt};
-    if (batch && (*batch)[i]) {
-      BatchBlob& blob = *(*batch)[i];
-      file.text = decode_utf8_lossy(blob.bytes);
-      file.oid = std::move(blob.oid);
-      blob.bytes = std::string();
-    } else {
-      auto text = read_file_version(runner, revision, paths[i]);
-      if (!text) return std::move(text).error();
-      file.text = std::move(*text);
-    }
-    files.push_back(std::move(file));
-  }
-  return std::nullopt;
-}
-
-// The recorded file of the earlier snapshot that has the same path and contents, if any.
-const RecordedFile* find_reusable(const SnapshotRequest& request, const LoadedFile& file) {
-  if (request.reuse_files == nullptr || !file.text) return nullptr;
-  auto it = request.reuse_files->find(file.path);
-  if (it == request.reuse_files->end()) return nullptr;
-  const RecordedFile& recorded = it->second;
-  if (file.oid && recorded.oid) return *file.oid == *recorded.oid ? &recorded : nullptr;
-  if (recorded.text) return *recorded.text == *file.text ? &recorded : nullptr;
-  return nullptr;
-}
-
-void parse_file(LoadedFile& file, bool keep_text, ParsedFile& out) {
-  auto module = parse_module(file.path, std::move(*file.text));
-  file.text.reset();
+// Parses one file's text and keeps its symbols and references; the tree is gone on return.
+void parse_file(SnapshotFile& file, std::string text) {
+  auto module = parse_module(file.path, std::move(text));
   if (!module) {
-    out.error = std::move(module).error();
+    file.error = std::move(module).error();
     return;
   }
-  out.has_parse_errors = module->has_parse_errors;
-  out.symbols = extract_symbols(*module);
-  out.references = extract_references(*module);
-  module->tree.reset();
-  if (keep_text) out.text = std::move(module->source);
+  file.has_parse_errors = module->has_parse_errors;
+  file.symbols = extract_symbols(*module);
+  std::vector<Reference> references = extract_references(*module);
+  file.symbols.shrink_to_fit();
+  references.shrink_to_fit();
+  file.references = std::make_shared<const std::vector<Reference>>(std::move(references));
+}
+
+// The file of `reuse` with the same path and contents, if any.
+const SnapshotFile* find_same(const std::map<std::string_view, const SnapshotFile*>& by_path,
+                              const SnapshotFile& file, std::string_view bytes) {
+  auto it = by_path.find(file.path);
+  if (it == by_path.end()) return nullptr;
+  const SnapshotFile& other = *it->second;
+  if (file.oid && other.oid) return *file.oid == *other.oid ? &other : nullptr;
+  if (other.bytes) return *other.bytes == bytes ? &other : nullptr;
+  return nullptr;
 }
 
 }  // namespace
 
-Result<RevisionSnapshot> build_snapshot(const GitRunner& runner, const SnapshotRequest& request) {
-  auto listed = list_python_files(runner, request.revision);
-  if (!listed) return std::move(listed).error();
+void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
+                    const SnapshotJob* reuse, bool keep_bytes) {
+  auto listed = list_python_files(runner, job.revision);
+  if (!listed) {
+    job.io_error = std::move(listed).error();
+    return;
+  }
   std::vector<std::string> paths;
   for (std::string& path : *listed) {
-    if (is_test_file(path) == request.tests) paths.push_back(std::move(path));
+    if (is_test_file(path) == job.tests) paths.push_back(std::move(path));
   }
 
-  std::vector<LoadedFile> files;
-  std::optional<Error> read_error = read_files(runner, request.revision, paths, files);
-
-  std::vector<ParsedFile> parsed(files.size());
-  std::vector<std::size_t> to_parse;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!files[i].text) continue;
-    parsed[i].reused = find_reusable(request, files[i]);
-    if (parsed[i].reused == nullptr) to_parse.push_back(i);
+  std::map<std::string_view, const SnapshotFile*> reusable;
+  if (reuse != nullptr) {
+    for (const SnapshotFile& file : reuse->files) {
+      if (file.present) reusable[file.path] = &file;
+    }
   }
-  const bool keep_texts = request.record_files != nullptr && request.keep_texts;
-  std::vector<std::optional<std::string>> oids(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i)
-    oids[i] = std::move(files[i].oid);
-  std::vector<bool> present(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i)
-    present[i] = files[i].text.has_value();
-  parallel_for(to_parse.size(), [&](std::size_t k) {
-    const std::size_t i = to_parse[k];
-    parse_file(files[i], keep_texts, parsed[i]);
-  });
 
-  // Record in listing order; the first failure in that order ends the build.
-  RevisionSnapshot snapshot;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!present[i]) continue;
-    ParsedFile& file = parsed[i];
-    if (file.error) return std::move(*file.error);
-    RecordedFile record;
-    record.first_symbol = snapshot.symbols.size();
-    record.first_reference = snapshot.references.size();
-    if (file.reused != nullptr) {
-      const RecordedFile& from = *file.reused;
-      const RevisionSnapshot& source = *request.reuse_from;
-      const auto symbols = source.symbols.begin() + static_cast<std::ptrdiff_t>(from.first_symbol);
-      const auto references =
-          source.references.begin() + static_cast<std::ptrdiff_t>(from.first_reference);
-      record.has_parse_errors = from.has_parse_errors;
-      file.symbols.assign(symbols, symbols + static_cast<std::ptrdiff_t>(from.symbol_count));
-      file.references.assign(references,
-                             references + static_cast<std::ptrdiff_t>(from.reference_count));
-      if (keep_texts) record.text = from.text;
+  std::optional<std::vector<std::optional<BatchBlob>>> batch;
+  if (job.revision != kWorktree) batch = read_blobs_batch(runner, job.revision, paths);
+
+  // Slots are never moved once parsing tasks hold them.
+  job.files.resize(paths.size());
+  std::size_t read = 0;
+  for (; read < paths.size(); ++read) {
+    SnapshotFile& file = job.files[read];
+    file.path = std::move(paths[read]);
+    std::string bytes;
+    bool from_batch = false;
+    if (batch && (*batch)[read]) {
+      BatchBlob& blob = *(*batch)[read];
+      file.oid = std::move(blob.oid);
+      bytes = std::move(blob.bytes);
+      from_batch = true;
     } else {
-      record.has_parse_errors = file.has_parse_errors;
-      record.text = std::move(file.text);
+      auto text = read_file_version(runner, job.revision, file.path);
+      if (!text) {
+        job.io_error = std::move(text).error();
+        break;
+      }
+      if (!*text) continue;
+      bytes = std::move(**text);
     }
-    snapshot.references.insert(snapshot.references.end(),
-                               std::make_move_iterator(file.references.begin()),
-                               std::make_move_iterator(file.references.end()));
-    record_parsed_file(snapshot, files[i].path, record.has_parse_errors, std::move(file.symbols));
-    record.symbol_count = snapshot.symbols.size() - record.first_symbol;
-    record.reference_count = snapshot.references.size() - record.first_reference;
-    record.oid = std::move(oids[i]);
-    if (request.record_files != nullptr) {
-      (*request.record_files)[files[i].path] = std::move(record);
-    }
-    file = ParsedFile();
+    file.present = true;
+    file.same_as = find_same(reusable, file, bytes);
+    if (file.same_as != nullptr) continue;
+    if (keep_bytes) file.bytes = bytes;
+    pool.submit([&file, from_batch, bytes = std::move(bytes)]() mutable {
+      parse_file(file, from_batch ? decode_utf8_lossy(bytes) : std::move(bytes));
+    });
   }
-  if (read_error) return std::move(*read_error);
+  job.files.resize(read);
+}
+
+std::optional<Error> snapshot_error(const SnapshotJob& job) {
+  for (const SnapshotFile& file : job.files) {
+    if (file.error) return *file.error;
+  }
+  return job.io_error;
+}
+
+RevisionSnapshot finish_snapshot(SnapshotJob& job) {
+  RevisionSnapshot snapshot;
+  // Exact size up front: no slack and no moves while the vector grows.
+  std::size_t symbol_count = 0;
+  for (const SnapshotFile& file : job.files) {
+    if (!file.present) continue;
+    symbol_count += (file.same_as != nullptr ? *file.same_as : file).symbols.size();
+  }
+  snapshot.symbols.reserve(symbol_count);
+  for (SnapshotFile& file : job.files) {
+    if (!file.present) continue;
+    const SnapshotFile& source = file.same_as != nullptr ? *file.same_as : file;
+    // References are shared between snapshots; symbols are copied for a reused file.
+    snapshot.references.append(source.references);
+    std::vector<PythonSymbol> symbols;
+    if (file.same_as != nullptr) {
+      symbols = source.symbols;
+    } else {
+      symbols = std::move(file.symbols);
+    }
+    record_parsed_file(snapshot, file.path, source.has_parse_errors, std::move(symbols));
+  }
   return snapshot;
 }
 

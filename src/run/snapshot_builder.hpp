@@ -1,42 +1,55 @@
-// Builds the snapshot of one revision: lists its Python files, reads them (one batched git
-// process per revision), parses and extracts them on every core, and records them in
-// listing order.
+// Builds the snapshots of one revision in two halves: `start_snapshot` lists and reads the
+// files (one batched git process per revision) and hands each file to the work pool for
+// parsing and extraction; once the pool is idle, `snapshot_error` and `finish_snapshot`
+// record the results in listing order, exactly as a file-by-file build would have.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/error.hpp"
 #include "git/git_runner.hpp"
+#include "python/reference.hpp"
+#include "python/symbols/symbol.hpp"
 #include "run/snapshot.hpp"
+#include "run/work_pool.hpp"
 
 namespace velquorin {
 
-// What a later snapshot of the same run needs to reuse one recorded file of this one.
-struct RecordedFile {
-  std::optional<std::string> oid;   // blob id, when the file came from the batch
-  std::optional<std::string> text;  // the parsed text, kept only when asked for
+// One listed file of a snapshot: what was read, and what parsing it gave.
+struct SnapshotFile {
+  std::string path;
+  bool present = false;                   // read (not absent at the revision)
+  std::optional<std::string> oid;         // blob id, when read through the batch
+  std::optional<std::string> bytes;       // raw contents, kept for a later comparison
+  const SnapshotFile* same_as = nullptr;  // an earlier snapshot's file with the same contents
+  // Filled by the parsing task.
+  std::optional<Error> error;
   bool has_parse_errors = false;
-  std::size_t first_symbol = 0, symbol_count = 0;
-  std::size_t first_reference = 0, reference_count = 0;
+  std::vector<PythonSymbol> symbols;
+  ReferenceIndex::Chunk references;
 };
 
-// Files of a snapshot by path, for reuse by a later snapshot.
-using RecordedFiles = std::map<std::string, RecordedFile>;
-
-struct SnapshotRequest {
+struct SnapshotJob {
   std::string revision;
-  bool tests = false;  // test files only, or every other Python file
-  // Reuse the results of this snapshot's files whose path and contents are unchanged.
-  const RevisionSnapshot* reuse_from = nullptr;
-  const RecordedFiles* reuse_files = nullptr;
-  // Fill this with the recorded files, keeping texts when `keep_texts` is set.
-  RecordedFiles* record_files = nullptr;
-  bool keep_texts = false;
+  bool tests = false;               // test files only, or every other Python file
+  std::vector<SnapshotFile> files;  // the files read, in listing order
+  std::optional<Error> io_error;    // the listing or read failure that stopped reading
 };
 
-Result<RevisionSnapshot> build_snapshot(const GitRunner& runner, const SnapshotRequest& request);
+// Lists and reads the revision's files and queues their parsing on `pool`. With `reuse`, a
+// file whose path and contents equal one of `reuse`'s files is not parsed again. With
+// `keep_bytes`, raw contents stay in the job for a later snapshot's comparison.
+void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
+                    const SnapshotJob* reuse, bool keep_bytes);
+
+// After the pool is idle: the first failure in listing order (a parser failure of a file
+// that was read, else the failure that stopped reading), if any.
+std::optional<Error> snapshot_error(const SnapshotJob& job);
+
+// After the pool is idle and without error: the snapshot, files recorded in listing order.
+// Results of files that a later snapshot reuses are copied, the others moved.
+RevisionSnapshot finish_snapshot(SnapshotJob& job);
 
 }  // namespace velquorin

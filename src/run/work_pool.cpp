@@ -1,0 +1,62 @@
+#include "run/work_pool.hpp"
+
+#include <algorithm>
+
+namespace velquorin {
+
+WorkPool::WorkPool() {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  workers_.reserve(cores);
+  for (std::size_t i = 0; i < cores; ++i) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (...) {
+      break;  // fewer workers; with none, tasks run on the submitting thread
+    }
+  }
+}
+
+WorkPool::~WorkPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  ready_.notify_all();
+  for (std::thread& worker : workers_)
+    worker.join();
+}
+
+void WorkPool::submit(std::function<void()> task) {
+  if (workers_.empty()) {
+    task();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+}
+
+void WorkPool::wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+}
+
+void WorkPool::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    std::function<void()> task = std::move(queue_.front());
+    queue_.pop_front();
+    ++running_;
+    lock.unlock();
+    task();
+    lock.lock();
+    --running_;
+    if (queue_.empty() && running_ == 0) idle_.notify_all();
+  }
+}
+
+}  // namespace velquorin

@@ -1,0 +1,39 @@
+// A fixed pool of worker threads, one per core, that runs submitted tasks while the caller
+// goes on (the run driver keeps reading git output while earlier files are parsed).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velquorin {
+
+class WorkPool {
+ public:
+  WorkPool();
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  // Queues `task`; runs it at once on the calling thread when the pool has no workers.
+  void submit(std::function<void()> task);
+  // Returns once every submitted task has finished.
+  void wait();
+
+ private:
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> queue_;
+  std::size_t running_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace velquorin
