@@ -1,5 +1,5 @@
-// Body fingerprints of symbols, built in one pass per body with an explicit stack, and the
-// SipHash-1-3 hash that is stored as a symbol's body_hash.
+// Body fingerprints of symbols as strings, for one body or class at a time, and the SipHash-1-3
+// hash that is stored as a symbol's body_hash.
 #include "python/symbols/fingerprint.hpp"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "core/text.hpp"
 #include "python/symbols/extract_symbols.hpp"
+#include "python/symbols/fingerprint_writer.hpp"
 #include "python/symbols/siphash.hpp"
 #include "python/symbols/tree_walk.hpp"
 
@@ -16,149 +17,66 @@ namespace velquorin {
 
 namespace {
 
-struct StructureWriter {
-  std::string_view source;
-  std::string out;
-
-  struct Frame {
-    std::size_t separator_at;  // where this node's output (with its leading ",") began
-    std::size_t content_at;    // where the node's own text began
-    std::size_t written = 0;   // children that produced text
-  };
-  std::vector<Frame> frames;  // inner nodes on the current path
-
-  // Starts a child's output: a "," when a sibling already wrote something.
-  std::size_t begin_item() {
-    std::size_t at = out.size();
-    if (!frames.empty() && frames.back().written > 0) out += ',';
-    return at;
-  }
-
-  // Keeps the item that began at `separator_at`, or drops it when it wrote nothing.
-  void end_item(std::size_t separator_at, std::size_t content_at) {
-    if (out.size() == content_at) {
-      out.resize(separator_at);
-    } else if (!frames.empty()) {
-      ++frames.back().written;
-    }
-  }
-
-  void write_leaf(TSNode node) {
-    out += node_kind(node);
-    std::string_view text = trim_ws(node_text(source, node));
-    if (!text.empty()) {
-      out += ':';
-      out += text;
-    }
-  }
-
-  bool enter(TSNode node) {
-    std::size_t separator_at = begin_item();
-    std::size_t content_at = out.size();
-    if (node_kind(node) == "comment") {
-      out.resize(separator_at);
-      return false;
-    }
-    if (ts_node_child_count(node) == 0) {
-      write_leaf(node);
-      end_item(separator_at, content_at);
-      return false;
-    }
-    out += node_kind(node);
-    out += '(';
-    frames.push_back(Frame{separator_at, content_at});
-    return true;
-  }
-
-  void leave(TSNode node) {
-    Frame frame = frames.back();
-    frames.pop_back();
-    if (frame.written == 0) {
-      // Only comments below: the node counts as a leaf.
-      out.resize(frame.content_at);
-      write_leaf(node);
-    } else {
-      out += ')';
-    }
-    end_item(frame.separator_at, frame.content_at);
-  }
-};
-
-bool is_definition_kind(std::string_view kind) {
-  return kind == "function_definition" || kind == "class_definition";
+const NodeKinds& kinds_of(TSNode node, NodeKinds& scratch) {
+  return node_kinds_for(ts_tree_language(node.tree), scratch);
 }
 
-// Finds whether a function or class definition lies anywhere below a node.
-struct DefinitionFinder {
-  TSNode root;
-  bool found = false;
+template <typename Sink>
+struct StructureVisitor {
+  const NodeKinds& kinds;
+  StructureWriter<Sink> writer;
 
   bool enter(TSNode node) {
-    if (found || !ts_node_is_named(node)) return false;
-    if (!ts_node_eq(node, root) && is_definition_kind(node_kind(node))) {
-      found = true;
-      return false;
-    }
-    return true;
+    return writer.enter(node, kinds.info(ts_node_symbol(node)), ts_node_child_count(node) > 0);
   }
-  void leave(TSNode) {}
+  void leave(TSNode node) {
+    writer.leave([node] { return node; });
+  }
 };
 
-// Collects the byte ranges of the definitions nested in a class.
-struct NestedDefinitionRanges {
+struct ClassRangesVisitor {
+  const NodeKinds& kinds;
   TSNode class_node;
+  NestedDefinitionScan scan;
+  std::vector<NestedDefinitionScan::Role> roles;  // per entered node below the class
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
 
   bool enter(TSNode node) {
     if (ts_node_eq(node, class_node)) return true;
     if (!ts_node_is_named(node)) return false;
-    std::string_view kind = node_kind(node);
-    bool removed = is_definition_kind(kind);
-    if (kind == "decorated_definition") {
-      DefinitionFinder finder{node};
-      walk_tree(node, finder);
-      removed = finder.found;
-      // Without a definition below it, nothing inside could be removed either.
-      if (!removed) return false;
-    }
-    if (removed) {
-      ranges.emplace_back(ts_node_start_byte(node), ts_node_end_byte(node));
-      return false;
-    }
+    roles.push_back(scan.enter(node, kinds.info(ts_node_symbol(node)), ranges));
     return true;
   }
-  void leave(TSNode) {}
+  void leave(TSNode node) {
+    if (ts_node_eq(node, class_node)) return;
+    scan.leave(roles.back(), ranges);
+    roles.pop_back();
+  }
 };
 
 }  // namespace
 
 std::string structural_fingerprint(std::string_view source, TSNode node) {
-  StructureWriter writer{source, {}, {}};
-  walk_tree(node, writer);
-  return std::move(writer.out);
+  NodeKinds scratch;
+  StringSink sink;
+  StructureVisitor<StringSink> visitor{kinds_of(node, scratch), {sink, source, {}}};
+  walk_tree(node, visitor);
+  return std::move(sink.out);
 }
 
 std::string class_fingerprint(std::string_view source, TSNode class_node) {
-  NestedDefinitionRanges nested{class_node, {}};
-  walk_tree(class_node, nested);
-  std::stable_sort(nested.ranges.begin(), nested.ranges.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::size_t start = std::min<std::size_t>(ts_node_start_byte(class_node), source.size());
-  std::size_t end = std::min<std::size_t>(ts_node_end_byte(class_node), source.size());
-  std::string out;
-  std::size_t reached = start;
-  for (const auto& [from, to] : nested.ranges) {
-    std::size_t gap_end = std::min<std::size_t>(from, end);
-    if (gap_end > reached) out.append(source.substr(reached, gap_end - reached));
-    reached = std::max<std::size_t>(reached, to);
-  }
-  if (end > reached) out.append(source.substr(reached, end - reached));
-  return out;
+  NodeKinds scratch;
+  ClassRangesVisitor visitor{kinds_of(class_node, scratch), class_node, {}, {}, {}};
+  walk_tree(class_node, visitor);
+  sort_ranges(visitor.ranges.data(), visitor.ranges.data() + visitor.ranges.size());
+  StringSink sink;
+  write_class_text(sink, source, ts_node_start_byte(class_node), ts_node_end_byte(class_node),
+                   visitor.ranges.data(), visitor.ranges.size());
+  return std::move(sink.out);
 }
 
-std::string fingerprint_hash(std::string_view text) {
-  SipHash13 state = siphash13_start(0, 0);
-  siphash13_update(state, text);
+std::string HashSink::finish() {
+  flush();
   siphash13_update(state, std::string_view("\xff", 1));
   std::uint64_t hash = siphash13_finish(state);
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -168,6 +86,12 @@ std::string fingerprint_hash(std::string_view text) {
     hash >>= 4;
   }
   return hex;
+}
+
+std::string fingerprint_hash(std::string_view text) {
+  HashSink sink;
+  sink.append(text);
+  return sink.finish();
 }
 
 }  // namespace velquorin

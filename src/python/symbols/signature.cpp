@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "python/text_fast.hpp"
 
 namespace velquorin {
 
@@ -80,17 +81,17 @@ void append_parameter(std::vector<Parameter>& out, std::string_view rest, Parame
   std::string_view head = rest;
   std::size_t equals = find_top_level(rest, '=');
   if (equals != std::string_view::npos) {
-    parameter.default_value = normalize_ws(rest.substr(equals + 1));
+    parameter.default_value = normalize_fast(rest.substr(equals + 1));
     parameter.has_default = true;
     head = rest.substr(0, equals);
   }
-  head = trim_ws(head);
+  head = trim_fast(head);
   std::size_t colon = find_top_level(head, ':');
   if (colon != std::string_view::npos) {
-    parameter.annotation = normalize_ws(head.substr(colon + 1));
+    parameter.annotation = normalize_fast(head.substr(colon + 1));
     head = head.substr(0, colon);
   }
-  std::string_view name = trim_ws(head);
+  std::string_view name = trim_fast(head);
   if (name.empty()) return;
   parameter.name = std::string(name);
   out.push_back(std::move(parameter));
@@ -108,14 +109,14 @@ std::vector<Parameter> parse_parameters(std::string_view header) {
       split_top_level(header.substr(open + 1, close - open - 1), ',');
   std::size_t slash = std::string_view::npos;  // index of the first "/" piece
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (trim_ws(pieces[i]) == "/") {
+    if (trim_fast(pieces[i]) == "/") {
       slash = i;
       break;
     }
   }
   bool after_star = false;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    std::string_view piece = trim_ws(pieces[i]);
+    std::string_view piece = trim_fast(pieces[i]);
     if (piece.empty() || piece == "/") continue;
     if (piece == "*") {
       after_star = true;
@@ -140,14 +141,14 @@ std::vector<Parameter> parse_parameters(std::string_view header) {
 std::optional<std::string> parse_return_annotation(std::string_view header) {
   std::size_t close = header.rfind(')');
   if (close == std::string_view::npos) return std::nullopt;
-  std::string_view after = trim_ws(header.substr(close + 1));
+  std::string_view after = trim_fast(header.substr(close + 1));
   if (!starts_with(after, "->")) return std::nullopt;
-  std::string_view annotation = trim_ws(after.substr(2));
+  std::string_view annotation = trim_fast(after.substr(2));
   while (!annotation.empty() && annotation.back() == ':')
     annotation.remove_suffix(1);
-  annotation = trim_ws(annotation);
+  annotation = trim_fast(annotation);
   if (annotation.empty()) return std::nullopt;
-  return normalize_ws(annotation);
+  return normalize_fast(annotation);
 }
 
 }  // namespace

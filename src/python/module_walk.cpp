@@ -1,0 +1,97 @@
+// The module walk: one tree cursor over every node that a collector needs. Named nodes below no
+// anonymous node go to both collectors; anonymous nodes are only entered while a function body is
+// being serialized, and nothing below them is a definition, counter or reference.
+#include "python/module_walk.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace velquorin {
+
+namespace {
+
+struct Frame {
+  std::uint16_t symbol_roles = 0;
+  bool anonymous = false;  // entered although not part of the named walk
+};
+
+struct Walk {
+  const NodeKinds& kinds;
+  SymbolCollector* symbols;
+  ReferenceCollector* references;
+  TSTreeCursor cursor;
+  std::vector<Frame> frames;  // nodes on the current path whose children are being walked
+  std::uint32_t anonymous_depth = 0;
+
+  // Handles a node; true when its children are to be walked (its frame is then pushed).
+  bool enter(TSNode node) {
+    const TSSymbol symbol = ts_node_symbol(node);
+    const KindInfo& kind = kinds.info(symbol);
+    const bool named_walk = anonymous_depth == 0 && (kind.flags & kKindNamed);
+    const bool has_children = ts_node_child_count(node) > 0;
+    if (named_walk && (kind.flags & kKindReferenceSite) && references != nullptr)
+      references->visit(node, symbol);
+    Frame frame;
+    bool serialize_children = false;
+    if (symbols != nullptr)
+      frame.symbol_roles = symbols->enter(node, kind, named_walk, has_children, serialize_children);
+    if (!has_children || !(named_walk || serialize_children)) {
+      if (frame.symbol_roles != 0) symbols->leave(frame.symbol_roles, [node] { return node; });
+      return false;
+    }
+    if (!named_walk) {
+      frame.anonymous = true;
+      ++anonymous_depth;
+    }
+    frames.push_back(frame);
+    return true;
+  }
+
+  // Finishes the node under the cursor, whose frame is the last one.
+  void leave() {
+    Frame frame = frames.back();
+    frames.pop_back();
+    if (frame.anonymous) --anonymous_depth;
+    if (frame.symbol_roles != 0)
+      symbols->leave(frame.symbol_roles, [this] { return ts_tree_cursor_current_node(&cursor); });
+  }
+
+  void run(TSNode root) {
+    if (!enter(root)) return;
+    bool descend = true;
+    for (;;) {
+      if (descend) {
+        if (ts_tree_cursor_goto_first_child(&cursor)) {
+          descend = enter(ts_tree_cursor_current_node(&cursor));
+          continue;
+        }
+        leave();
+        if (frames.empty()) return;
+      }
+      // Move on to the next sibling, finishing parents on the way up.
+      for (;;) {
+        if (ts_tree_cursor_goto_next_sibling(&cursor)) {
+          descend = enter(ts_tree_cursor_current_node(&cursor));
+          break;
+        }
+        ts_tree_cursor_goto_parent(&cursor);
+        leave();
+        if (frames.empty()) return;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void walk_module(const ParsedModule& module, const NodeKinds& kinds, SymbolCollector* symbols,
+                 ReferenceCollector* references) {
+  if (!module.tree) return;
+  TSNode root = module.root();
+  Walk walk{kinds, symbols, references, ts_tree_cursor_new(root), {}, 0};
+  walk.frames.reserve(64);
+  walk.run(root);
+  ts_tree_cursor_delete(&walk.cursor);
+}
+
+}  // namespace velquorin

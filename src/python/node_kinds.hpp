@@ -1,0 +1,88 @@
+// Node kinds and fields of the Python grammar that extraction keys on, resolved once per
+// grammar into a table indexed by node symbol, so hot walks compare ids instead of names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <tree_sitter/api.h>
+
+namespace velquorin {
+
+// Facts about one node kind, taken from its name (so every symbol id that the runtime reports
+// under a name gets the same facts as that name).
+enum KindFlag : std::uint16_t {
+  kKindComment = 1u << 0,
+  kKindFunctionDefinition = 1u << 1,
+  kKindClassDefinition = 1u << 2,
+  kKindDecoratedDefinition = 1u << 3,
+  kKindRaisesNesting = 1u << 4,  // if, for, while, try, with, match, case and except nodes
+  kKindIdentifierName = 1u << 5,
+  kKindColonName = 1u << 6,
+  kKindNamed = 1u << 7,          // named nodes (what ts_node_is_named reports)
+  kKindReferenceSite = 1u << 8,  // the exact call, import and from-import symbols
+};
+
+// Longest kind name that KindInfo::padded_name holds.
+inline constexpr std::size_t kPaddedNameSize = 32;
+
+// The complexity counter that a named node of the kind adds to.
+enum class MetricCounter : std::uint8_t {
+  none,
+  branches,
+  loops,
+  bool_ops,
+  exceptions,
+  match,
+  with
+};
+
+struct KindInfo {
+  std::string_view name;  // what ts_node_type reports
+  // The name followed by zero bytes up to kPaddedNameSize bytes, so it can be copied with one
+  // fixed-size copy; null for longer names.
+  const char* padded_name = nullptr;
+  std::uint16_t flags = 0;
+  MetricCounter counter = MetricCounter::none;
+};
+
+// The runtime's own symbols for error nodes, above every grammar symbol.
+inline constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
+inline constexpr TSSymbol kErrorRepeatSymbol = static_cast<TSSymbol>(-2);
+
+struct NodeKinds {
+  const TSLanguage* language = nullptr;
+  std::unique_ptr<char[]> padded_names;  // kPaddedNameSize bytes per entry of by_symbol
+  std::vector<KindInfo> by_symbol;       // ids below the language's symbol count
+  KindInfo error;                        // the runtime's ERROR node
+  KindInfo error_repeat;
+
+  // Exact public symbols that reference extraction compares against.
+  TSSymbol call = 0;
+  TSSymbol import_statement = 0;
+  TSSymbol import_from_statement = 0;
+  TSSymbol identifier = 0;
+  TSSymbol attribute = 0;
+
+  TSFieldId body_field = 0;
+  TSFieldId function_field = 0;
+  TSFieldId object_field = 0;
+  TSFieldId attribute_field = 0;
+
+  const KindInfo& info(TSSymbol symbol) const {
+    if (symbol < by_symbol.size()) return by_symbol[symbol];
+    return symbol == kErrorSymbol ? error : error_repeat;
+  }
+};
+
+// Builds the table of `language`.
+NodeKinds make_node_kinds(const TSLanguage* language);
+
+// The table of `language`: the one of the linked Python grammar is built once and shared (it is
+// never changed after construction); any other language's table is built into `scratch`.
+const NodeKinds& node_kinds_for(const TSLanguage* language, NodeKinds& scratch);
+
+}  // namespace velquorin
