@@ -10,8 +10,7 @@
 #include "git/blob_batch.hpp"
 #include "git/repository_files.hpp"
 #include "python/parsed_module.hpp"
-#include "python/references.hpp"
-#include "python/symbols/extract_symbols.hpp"
+#include "python/extract_module.hpp"
 
 namespace velquorin {
 
@@ -25,8 +24,10 @@ void parse_file(SnapshotFile& file, std::string text) {
     return;
   }
   file.has_parse_errors = module->has_parse_errors;
-  file.symbols = extract_symbols(*module);
-  std::vector<Reference> references = extract_references(*module);
+  // Symbols and references in one walk over the tree.
+  ModuleExtraction extraction = extract_module(*module);
+  file.symbols = std::move(extraction.symbols);
+  std::vector<Reference> references = std::move(extraction.references);
   file.symbols.shrink_to_fit();
   references.shrink_to_fit();
   file.references = std::make_shared<const std::vector<Reference>>(std::move(references));
