@@ -13,6 +13,7 @@ namespace {
 struct Frame {
   std::uint16_t symbol_roles = 0;
   bool anonymous = false;  // entered although not part of the named walk
+  bool call = false;       // a call whose reference record waits for the node's leave
 };
 
 struct Walk {
@@ -29,14 +30,20 @@ struct Walk {
     const KindInfo& kind = kinds.info(symbol);
     const bool named_walk = anonymous_depth == 0 && (kind.flags & kKindNamed);
     const bool has_children = ts_node_child_count(node) > 0;
-    if (named_walk && (kind.flags & kKindReferenceSite) && references != nullptr)
-      references->visit(node, symbol);
     Frame frame;
+    if (references != nullptr) {
+      const auto depth = static_cast<std::uint32_t>(frames.size());
+      if (references->wants_field(depth))
+        references->child(node, symbol, ts_tree_cursor_current_field_id(&cursor));
+      if (named_walk && (kind.flags & kKindReferenceSite))
+        frame.call = references->visit(node, symbol, depth);
+    }
     bool serialize_children = false;
     if (symbols != nullptr)
       frame.symbol_roles = symbols->enter(node, kind, named_walk, has_children, serialize_children);
     if (!has_children || !(named_walk || serialize_children)) {
       if (frame.symbol_roles != 0) symbols->leave(frame.symbol_roles, [node] { return node; });
+      if (frame.call) references->leave_call();
       return false;
     }
     if (!named_walk) {
@@ -54,6 +61,7 @@ struct Walk {
     if (frame.anonymous) --anonymous_depth;
     if (frame.symbol_roles != 0)
       symbols->leave(frame.symbol_roles, [this] { return ts_tree_cursor_current_node(&cursor); });
+    if (frame.call) references->leave_call();
   }
 
   void run(TSNode root) {

@@ -1,5 +1,8 @@
 // Turns import statements and calls into Reference records, resolving call names against the
-// imports seen earlier in the same module.
+// imports seen earlier in the same module. A call's record is reserved when the walk reaches the
+// call and filled in from the children the walk reaches next, with their fields read from the
+// walk's cursor; a call whose children do not show the usual shape is completed from its own
+// node with child-by-field lookups, before any later import can change the bindings it sees.
 #include "python/reference_collector.hpp"
 
 #include <utility>
@@ -19,17 +22,31 @@ std::string_view ReferenceCollector::text(TSNode node) const {
   return source.substr(start, end - start);
 }
 
-Reference& ReferenceCollector::emit(ReferenceKind kind, TSNode at) {
-  Reference& ref = out.emplace_back();
+Reference& ReferenceCollector::fill(std::size_t slot, ReferenceKind kind, TSNode at) {
+  Reference& ref = out[slot];
   ref.path = module.path;
   ref.kind = kind;
   ref.line = static_cast<std::uint64_t>(ts_node_start_point(at).row) + 1;
   return ref;
 }
 
+Reference& ReferenceCollector::append(ReferenceKind kind, TSNode at) {
+  out.emplace_back();
+  return fill(out.size() - 1, kind, at);
+}
+
+void ReferenceCollector::drop(std::size_t slot) {
+  if (slot + 1 == out.size()) {
+    out.pop_back();
+  } else {
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(slot));
+  }
+}
+
 void ReferenceCollector::handle_import(TSNode node) {
+  finish_all_waiting();
   for (ModuleBinding& binding : parse_import_statement(text(node))) {
-    Reference& ref = emit(ReferenceKind::import, node);
+    Reference& ref = append(ReferenceKind::import, node);
     ref.name = binding.bound_name;
     ref.receiver = binding.module;
     ref.target_module = binding.module;
@@ -38,8 +55,9 @@ void ReferenceCollector::handle_import(TSNode node) {
 }
 
 void ReferenceCollector::handle_from_import(TSNode node) {
+  finish_all_waiting();
   for (NameBinding& binding : parse_from_import(text(node), module.path)) {
-    Reference& ref = emit(ReferenceKind::from_import, node);
+    Reference& ref = append(ReferenceKind::from_import, node);
     ref.name = binding.bound_name;
     ref.receiver = binding.module;
     ref.target_name = binding.imported_name;
@@ -50,20 +68,71 @@ void ReferenceCollector::handle_from_import(TSNode node) {
   }
 }
 
-void ReferenceCollector::handle_call(TSNode node) {
-  TSNode callee = ts_node_child_by_field_id(node, kinds.function_field);
-  if (ts_node_is_null(callee)) return;
-  TSSymbol kind = ts_node_symbol(callee);
-  if (kind == kinds.identifier) {
-    handle_name_call(callee);
-  } else if (kind == kinds.attribute) {
-    handle_attribute_call(callee);
+bool ReferenceCollector::start_call(TSNode node, std::uint32_t depth) {
+  waiting.push_back(WaitingCall{node, out.size(), depth});
+  out.emplace_back();
+  return true;
+}
+
+void ReferenceCollector::child(TSNode node, TSSymbol symbol, TSFieldId field) {
+  WaitingCall& call = waiting.back();
+  if (call.stage == Stage::callee) {
+    if (field != kinds.function_field) return;
+    call.callee = node;
+    if (symbol == kinds.identifier) {
+      fill_name_call(call.slot, node);
+      call.stage = Stage::done;
+    } else if (symbol == kinds.attribute) {
+      call.stage = Stage::parts;
+      call.parent_depth += 1;
+    } else {
+      drop(call.slot);
+      call.stage = Stage::done;
+    }
+    return;
+  }
+  if (field == kinds.object_field && ts_node_is_null(call.object)) call.object = node;
+  if (field == kinds.attribute_field && ts_node_is_null(call.attribute)) call.attribute = node;
+  if (!ts_node_is_null(call.object) && !ts_node_is_null(call.attribute)) {
+    fill_attribute_call(call.slot, call.callee, call.object, call.attribute);
+    call.stage = Stage::done;
   }
 }
 
-void ReferenceCollector::handle_name_call(TSNode callee) {
+void ReferenceCollector::leave_call() {
+  if (waiting.back().stage != Stage::done) finish_from_nodes(waiting.back());
+  waiting.pop_back();
+}
+
+// The record of a call as the child-by-field lookups on its own node give it.
+void ReferenceCollector::finish_from_nodes(WaitingCall& call) {
+  call.stage = Stage::done;
+  TSNode callee = ts_node_child_by_field_id(call.call, kinds.function_field);
+  if (ts_node_is_null(callee)) {
+    drop(call.slot);
+    return;
+  }
+  TSSymbol kind = ts_node_symbol(callee);
+  if (kind == kinds.identifier) {
+    fill_name_call(call.slot, callee);
+  } else if (kind != kinds.attribute ||
+             !fill_attribute_call(call.slot, callee,
+                                  ts_node_child_by_field_id(callee, kinds.object_field),
+                                  ts_node_child_by_field_id(callee, kinds.attribute_field))) {
+    drop(call.slot);
+  }
+}
+
+void ReferenceCollector::finish_all_waiting() {
+  // Innermost first: dropping its slot, the last reserved, moves no slot still waiting.
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+    if (it->stage != Stage::done) finish_from_nodes(*it);
+  }
+}
+
+void ReferenceCollector::fill_name_call(std::size_t slot, TSNode callee) {
   std::string_view name = trim_fast(text(callee));
-  Reference& ref = emit(ReferenceKind::call, callee);
+  Reference& ref = fill(slot, ReferenceKind::call, callee);
   ref.name = std::string(name);
   if (auto found = imported_names.find(name); found != imported_names.end()) {
     ref.target_name = found->second.imported_name;
@@ -74,26 +143,25 @@ void ReferenceCollector::handle_name_call(TSNode callee) {
   }
 }
 
-void ReferenceCollector::handle_attribute_call(TSNode callee) {
+bool ReferenceCollector::fill_attribute_call(std::size_t slot, TSNode callee, TSNode object,
+                                             TSNode attribute) {
   // The object and attribute fields give the receiver and the name; they are what the text
   // split at its last "." shows, except that spaces or comments around the dot (which may
   // hold dots of their own) stay out of both.
   std::string_view receiver;
   std::string_view name;
-  TSNode object = ts_node_child_by_field_id(callee, kinds.object_field);
-  TSNode attribute = ts_node_child_by_field_id(callee, kinds.attribute_field);
   if (!ts_node_is_null(object) && !ts_node_is_null(attribute)) {
     receiver = text(object);
     name = text(attribute);
   } else {
     std::string_view full = trim_fast(text(callee));
     std::size_t dot = full.rfind('.');
-    if (dot == std::string_view::npos) return;
+    if (dot == std::string_view::npos) return false;
     receiver = full.substr(0, dot);
     name = full.substr(dot + 1);
   }
 
-  Reference& ref = emit(ReferenceKind::attribute_call, callee);
+  Reference& ref = fill(slot, ReferenceKind::attribute_call, callee);
   ref.name = std::string(name);
   ref.receiver = std::string(receiver);
   ref.target_name = ref.name;
@@ -103,6 +171,7 @@ void ReferenceCollector::handle_attribute_call(TSNode callee) {
     ref.target_module = ref.receiver;
     ref.unresolved = true;
   }
+  return true;
 }
 
 }  // namespace velquorin

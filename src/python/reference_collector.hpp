@@ -1,6 +1,7 @@
 // Import bindings and call sites of one module, collected node by node during the module walk.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,27 +38,64 @@ struct ReferenceCollector {
   std::vector<Reference> out;
 
   ReferenceCollector(const ParsedModule& module, const NodeKinds& kinds)
-      : module(module), kinds(kinds) {}
+      : module(module), kinds(kinds) {
+    // About one reference per hundred bytes of Python; reserving twice that spares regrowth.
+    out.reserve(module.source.size() / 48 + 16);
+  }
 
-  // Handles one named node reached in document pre-order; `symbol` is ts_node_symbol(node).
-  void visit(TSNode node, TSSymbol symbol) {
-    if (symbol == kinds.call) {
-      handle_call(node);
-    } else if (symbol == kinds.import_statement) {
+  // Handles a named node that the walk enters in document pre-order, `depth` levels below the
+  // root; `symbol` is ts_node_symbol(node). True for a call whose record is completed from its
+  // children: the walk then calls leave_call() when it leaves the node.
+  bool visit(TSNode node, TSSymbol symbol, std::uint32_t depth) {
+    if (symbol == kinds.call) return start_call(node, depth);
+    if (symbol == kinds.import_statement) {
       handle_import(node);
     } else if (symbol == kinds.import_from_statement) {
       handle_from_import(node);
     }
+    return false;
   }
 
+  // Whether the node that the walk enters at `depth` is a child whose field a waiting call needs.
+  bool wants_field(std::uint32_t depth) const {
+    return !waiting.empty() && waiting.back().stage != Stage::done &&
+           waiting.back().parent_depth + 1 == depth;
+  }
+
+  // A child that wants_field() asked for, with the field it fills in its parent (0 for none).
+  void child(TSNode node, TSSymbol symbol, TSFieldId field);
+
+  // Completes the innermost call, from its own node if its children did not tell enough.
+  void leave_call();
+
  private:
+  enum class Stage : std::uint8_t { callee, parts, done };
+
+  // A call whose record (reserved at `slot` of `out`) is filled in as the walk reaches its callee
+  // (the child in the "function" field) and, for an attribute callee, the attribute's "object"
+  // and "attribute" children: the same nodes that child-by-field lookups give.
+  struct WaitingCall {
+    TSNode call;
+    std::size_t slot;
+    std::uint32_t parent_depth;  // depth of the node whose children are looked at
+    Stage stage = Stage::callee;
+    TSNode callee{};
+    TSNode object{};
+    TSNode attribute{};
+  };
+
   std::string_view text(TSNode node) const;
-  Reference& emit(ReferenceKind kind, TSNode at);
+  bool start_call(TSNode node, std::uint32_t depth);
+  void finish_from_nodes(WaitingCall& call);
+  void finish_all_waiting();
+  void drop(std::size_t slot);
+  void fill_name_call(std::size_t slot, TSNode callee);
+  bool fill_attribute_call(std::size_t slot, TSNode callee, TSNode object, TSNode attribute);
+  Reference& fill(std::size_t slot, ReferenceKind kind, TSNode at);
+  Reference& append(ReferenceKind kind, TSNode at);
   void handle_import(TSNode node);
   void handle_from_import(TSNode node);
-  void handle_call(TSNode node);
-  void handle_name_call(TSNode callee);
-  void handle_attribute_call(TSNode callee);
-};
 
+  std::vector<WaitingCall> waiting;  // calls on the current path, innermost last
+};
 }  // namespace velquorin

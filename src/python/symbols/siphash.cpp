@@ -1,6 +1,9 @@
 // SipHash-1-3: one compression round per message word, three finalization rounds.
 #include "python/symbols/siphash.hpp"
 
+#include <bit>
+#include <cstring>
+
 namespace velquorin {
 
 namespace {
@@ -24,6 +27,20 @@ inline void sip_round(SipHash13& s) {
   s.v1 = rotl(s.v1, 17);
   s.v1 ^= s.v2;
   s.v2 = rotl(s.v2, 32);
+}
+
+// The little-endian 64-bit word at `p`.
+inline std::uint64_t load_le64(const char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t m;
+    std::memcpy(&m, p, sizeof m);
+    return m;
+  } else {
+    std::uint64_t m = 0;
+    for (int k = 0; k < 8; ++k)
+      m |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+    return m;
+  }
 }
 
 inline void compress(SipHash13& s, std::uint64_t m) {
@@ -55,12 +72,8 @@ void siphash13_update(SipHash13& s, std::string_view bytes) {
       s.tail_size = 0;
     }
   }
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t m = 0;
-    for (int k = 0; k < 8; ++k)
-      m |= std::uint64_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
-    compress(s, m);
-  }
+  for (; i + 8 <= bytes.size(); i += 8)
+    compress(s, load_le64(bytes.data() + i));
   for (; i < bytes.size(); ++i) {
     s.tail |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * s.tail_size);
     ++s.tail_size;
