@@ -1,6 +1,8 @@
 // The single module walk against the per-definition computations: every symbol's counters,
 // body hash and class hash equal what compute_metrics, structural_fingerprint and
 // class_fingerprint give for its own node, and extract_module equals the two separate extractions.
+#include <pthread.h>
+
 #include <string>
 #include <vector>
 
@@ -173,6 +175,44 @@ TEST(SingleWalk, ExtractModuleEqualsSeparateExtractions) {
     }
     EXPECT_EQ(both.references, extract_references(module)) << source;
   }
+}
+
+struct DeepRun {
+  std::string source;
+  ModuleExtraction result;
+};
+
+void* extract_deep(void* arg) {
+  auto* run = static_cast<DeepRun*>(arg);
+  ParsedModule module = parse(run->source);
+  run->result = extract_module(module);
+  return nullptr;
+}
+
+// Calls nested 20,000 deep inside a method, extracted on a thread with a one-megabyte stack: the
+// walk and the calls waiting for their children live on the heap.
+TEST(SingleWalk, DeeplyNestedCallsOnASmallStack) {
+  DeepRun run;
+  run.source = "class K:\n    def m(self):\n        return ";
+  for (int i = 0; i < 20000; ++i)
+    run.source += "f(";
+  run.source += "x";
+  for (int i = 0; i < 20000; ++i)
+    run.source += ")";
+  run.source += "\n";
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 1u << 20), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, extract_deep, &run), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+
+  ASSERT_EQ(run.result.symbols.size(), 2u);
+  EXPECT_EQ(run.result.symbols[1].qualified_name, "K.m");
+  ASSERT_EQ(run.result.references.size(), 20000u);
+  EXPECT_EQ(run.result.references.front().name, "f");
+  EXPECT_EQ(run.result.references.back().line, 3u);
 }
 
 TEST(SingleWalk, ModuleWithoutTreeYieldsNothing) {
