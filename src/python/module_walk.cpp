@@ -25,7 +25,7 @@ struct Walk {
   std::uint32_t anonymous_depth = 0;
 
   // Handles a node; true when its children are to be walked (its frame is then pushed).
-  bool enter(TSNode node) {
+  bool enter(const TSNode& node) {
     const TSSymbol symbol = ts_node_symbol(node);
     const KindInfo& kind = kinds.info(symbol);
     const bool named_walk = anonymous_depth == 0 && (kind.flags & kKindNamed);

@@ -74,7 +74,7 @@ bool ReferenceCollector::start_call(TSNode node, std::uint32_t depth) {
   return true;
 }
 
-void ReferenceCollector::child(TSNode node, TSSymbol symbol, TSFieldId field) {
+void ReferenceCollector::child(const TSNode& node, TSSymbol symbol, TSFieldId field) {
   WaitingCall& call = waiting.back();
   if (call.stage == Stage::callee) {
     if (field != kinds.function_field) return;

@@ -46,7 +46,7 @@ struct ReferenceCollector {
   // Handles a named node that the walk enters in document pre-order, `depth` levels below the
   // root; `symbol` is ts_node_symbol(node). True for a call whose record is completed from its
   // children: the walk then calls leave_call() when it leaves the node.
-  bool visit(TSNode node, TSSymbol symbol, std::uint32_t depth) {
+  bool visit(const TSNode& node, TSSymbol symbol, std::uint32_t depth) {
     if (symbol == kinds.call) return start_call(node, depth);
     if (symbol == kinds.import_statement) {
       handle_import(node);
@@ -63,7 +63,7 @@ struct ReferenceCollector {
   }
 
   // A child that wants_field() asked for, with the field it fills in its parent (0 for none).
-  void child(TSNode node, TSSymbol symbol, TSFieldId field);
+  void child(const TSNode& node, TSSymbol symbol, TSFieldId field);
 
   // Completes the innermost call, from its own node if its children did not tell enough.
   void leave_call();

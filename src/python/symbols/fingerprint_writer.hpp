@@ -106,7 +106,7 @@ struct StructureWriter {
   std::string_view source;
   std::vector<std::uint32_t> written;  // per open inner node: children that wrote something
 
-  bool enter(TSNode node, const KindInfo& kind, bool has_children) {
+  bool enter(const TSNode& node, const KindInfo& kind, bool has_children) {
     if (kind.flags & kKindComment) return false;
     if (!written.empty()) sink.put(written.back()++ == 0 ? '(' : ',');
     sink.append_kind(kind);
@@ -130,7 +130,7 @@ struct StructureWriter {
     }
   }
 
-  void write_leaf_text(TSNode node) {
+  void write_leaf_text(const TSNode& node) {
     std::string_view text = trim_fast(node_text(source, node));
     if (!text.empty()) {
       sink.put(':');
@@ -153,14 +153,14 @@ struct NestedDefinitionScan {
   std::uint32_t decorated_start = 0;
   std::uint32_t decorated_end = 0;
 
-  Role enter(TSNode node, const KindInfo& kind,
+  Role enter(const TSNode& node, const KindInfo& kind,
              std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges) {
+    if (mode == in_removed) return none;
     const bool definition = kind.flags & (kKindFunctionDefinition | kKindClassDefinition);
     if (mode == in_decorated) {
       if (definition) found = true;
       return none;
     }
-    if (mode != scanning) return none;
     if (definition) {
       ranges.emplace_back(ts_node_start_byte(node), ts_node_end_byte(node));
       mode = in_removed;

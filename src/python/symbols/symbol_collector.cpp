@@ -77,7 +77,8 @@ void SymbolCollector::start_body(std::uint16_t& roles) {
   roles |= kRoleBodyRoot;
 }
 
-void SymbolCollector::enter_definition(TSNode node, const KindInfo& kind, std::uint16_t& roles) {
+void SymbolCollector::enter_definition(const TSNode& node, const KindInfo& kind,
+                                       std::uint16_t& roles) {
   const bool function = kind.flags & kKindFunctionDefinition;
   if (!function && function_depth > 0) {
     // Classes inside functions are not symbols, and neither is anything inside them.

@@ -47,7 +47,7 @@ struct SymbolCollector {
   // is named and lies under no anonymous node (the nodes that definitions, counters and references
   // are looked for in). Sets `walk_children` when the body serialization needs the children of a
   // node that the named walk would not enter. Returns the roles to hand to leave().
-  std::uint16_t enter(TSNode node, const KindInfo& kind, bool named_walk, bool has_children,
+  std::uint16_t enter(const TSNode& node, const KindInfo& kind, bool named_walk, bool has_children,
                       bool& walk_children) {
     std::uint16_t roles = 0;
     walk_children = false;
@@ -111,7 +111,7 @@ struct SymbolCollector {
   };
 
   void start_body(std::uint16_t& roles);
-  void enter_definition(TSNode node, const KindInfo& kind, std::uint16_t& roles);
+  void enter_definition(const TSNode& node, const KindInfo& kind, std::uint16_t& roles);
   PythonSymbol& open_symbol(TSNode node, std::string_view name, std::string_view header,
                             SymbolKind kind, TSNode body);
   void close_symbol(std::uint16_t roles);
