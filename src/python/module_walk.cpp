@@ -1,6 +1,6 @@
 // The module walk: one tree cursor over every node that a collector needs. Named nodes below no
-// anonymous node go to both collectors; anonymous nodes are only entered while a function body is
-// being serialized, and nothing below them is a definition, counter or reference.
+// anonymous node go to both collectors; the children of an anonymous node are only walked while a
+// function body is being serialized, and nothing below it is a definition, counter or reference.
 #include "python/module_walk.hpp"
 
 #include <cstdint>
