@@ -13,6 +13,8 @@ median wall time and peak memory of:
             parse of every distinct blob on all cores (build/velquorin_floor)
   previous  the given earlier executable on main..feature (--previous PATH), if any
 
+The objects are packed (git gc), as in a cloned repository.
+
 Usage: bench/run_benchmark.py [--runs N] [--binary PATH] [--floor PATH] [--previous PATH]
                               [--keep DIR]
 """
@@ -157,6 +159,8 @@ def build_corpus(repo, rng):
         edits["renamed"] += 1
     git(repo, "add", "-A")
     git(repo, "commit", "-q", "-m", "head")
+    # Pack the objects, as in a cloned repository.
+    git(repo, "gc", "-q")
     return len(files), sum(len(t.encode()) for t in files.values()), edits
 
 

@@ -52,8 +52,10 @@ int open_pipe(Pipe& pipe) {
 
 // Feeds `input` to git's standard input (when `in_fd` is open) while reading both output
 // pipes until both reach end of file, so that no pipe can fill up and block either side.
-int drain(Fd& in_fd, std::string_view input, Fd& out_fd, std::string& out, Fd& err_fd,
-          std::string& err) {
+// With `on_output`, standard output goes to it chunk by chunk instead of into `out`; when it
+// returns false, draining stops with ECANCELED.
+int drain(Fd& in_fd, std::string_view input, Fd& out_fd, std::string& out,
+          const OutputSink* on_output, Fd& err_fd, std::string& err) {
   char buffer[65536];
   std::size_t written = 0;
   if (in_fd.fd >= 0 && input.empty()) in_fd.reset();
@@ -95,7 +97,9 @@ int drain(Fd& in_fd, std::string_view input, Fd& out_fd, std::string& out, Fd& e
         continue;
       }
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
+      if (n > 0 && sinks[i] == &out && on_output != nullptr) {
+        if (!(*on_output)(std::string_view(buffer, static_cast<std::size_t>(n)))) return ECANCELED;
+      } else if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
       } else if (n == 0) {
         owners[i]->reset();
@@ -194,7 +198,7 @@ std::string join_args(const std::vector<std::string>& args) {
 }
 
 GitOutcome run_git_impl(const GitRunner& runner, const std::vector<std::string>& args,
-                        const std::string_view* input) {
+                        const std::string_view* input, const OutputSink* on_output) {
   // A missing or unusable root is reported as the start failure it would cause.
   struct stat info;
   if (::stat(runner.repo.c_str(), &info) != 0) return GitStartFailure{os_error(errno)};
@@ -224,9 +228,11 @@ GitOutcome run_git_impl(const GitRunner& runner, const std::vector<std::string>&
   int drain_error = 0;
   if (input != nullptr) {
     SigpipeBlock guard;
-    drain_error = drain(in_pipe.write_end, *input, out_pipe.read_end, out, err_pipe.read_end, err);
+    drain_error =
+        drain(in_pipe.write_end, *input, out_pipe.read_end, out, on_output, err_pipe.read_end, err);
   } else {
-    drain_error = drain(in_pipe.write_end, {}, out_pipe.read_end, out, err_pipe.read_end, err);
+    drain_error =
+        drain(in_pipe.write_end, {}, out_pipe.read_end, out, on_output, err_pipe.read_end, err);
   }
   in_pipe.write_end.reset();
   // Closing the pipes first lets git end (with SIGPIPE) if reading had to stop early.
@@ -245,12 +251,17 @@ GitOutcome run_git_impl(const GitRunner& runner, const std::vector<std::string>&
 }  // namespace
 
 GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& args) {
-  return run_git_impl(runner, args, nullptr);
+  return run_git_impl(runner, args, nullptr, nullptr);
 }
 
 GitOutcome run_git_raw_with_input(const GitRunner& runner, const std::vector<std::string>& args,
                                   std::string_view input) {
-  return run_git_impl(runner, args, &input);
+  return run_git_impl(runner, args, &input, nullptr);
+}
+
+GitOutcome run_git_streaming(const GitRunner& runner, const std::vector<std::string>& args,
+                             std::string_view input, const OutputSink& on_output) {
+  return run_git_impl(runner, args, &input, &on_output);
 }
 
 Result<std::string> run_git(const GitRunner& runner, const std::vector<std::string>& args) {

@@ -1,6 +1,7 @@
 // The one place that starts git: runs it in the repository root and captures its output.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -33,6 +34,15 @@ GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& 
 // Like run_git_raw, with `input` fed to git's standard input while both outputs are drained.
 GitOutcome run_git_raw_with_input(const GitRunner& runner, const std::vector<std::string>& args,
                                   std::string_view input);
+
+// Receives standard output chunk by chunk; returning false stops reading (git is then ended
+// and the outcome is a command failure).
+using OutputSink = std::function<bool(std::string_view)>;
+
+// Like run_git_raw_with_input, handing standard output to `on_output` as it arrives; the
+// success value then holds no output.
+GitOutcome run_git_streaming(const GitRunner& runner, const std::vector<std::string>& args,
+                             std::string_view input, const OutputSink& on_output);
 
 // run_git_raw with both failures turned into errors; the output decoded leniently as UTF-8.
 Result<std::string> run_git(const GitRunner& runner, const std::vector<std::string>& args);

@@ -9,8 +9,8 @@
 #include "core/text.hpp"
 #include "git/blob_batch.hpp"
 #include "git/repository_files.hpp"
-#include "python/parsed_module.hpp"
 #include "python/extract_module.hpp"
+#include "python/parsed_module.hpp"
 
 namespace velquorin {
 
@@ -65,40 +65,58 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     }
   }
 
-  std::optional<std::vector<std::optional<BatchBlob>>> batch;
-  if (job.revision != kWorktree) batch = read_blobs_batch(runner, job.revision, paths);
-
   // Slots are never moved once parsing tasks hold them.
   job.files.resize(paths.size());
-  std::size_t read = 0;
-  for (; read < paths.size(); ++read) {
-    SnapshotFile& file = job.files[read];
-    file.path = std::move(paths[read]);
+  std::size_t next = 0;  // files before this one are read (or failed)
+
+  // Takes file `next` from its batch answer, or reads it on its own; queues its parsing.
+  const auto take = [&](std::optional<BatchBlob>&& blob) {
+    SnapshotFile& file = job.files[next];
+    file.path = std::move(paths[next]);
+    ++next;
     std::string bytes;
-    bool from_batch = false;
-    if (batch && (*batch)[read]) {
-      BatchBlob& blob = *(*batch)[read];
-      file.oid = std::move(blob.oid);
-      bytes = std::move(blob.bytes);
-      from_batch = true;
+    const bool from_batch = blob.has_value();
+    if (from_batch) {
+      file.oid = std::move(blob->oid);
+      bytes = std::move(blob->bytes);
     } else {
       auto text = read_file_version(runner, job.revision, file.path);
       if (!text) {
         job.io_error = std::move(text).error();
-        break;
+        --next;
+        return false;
       }
-      if (!*text) continue;
+      if (!*text) return true;
       bytes = std::move(**text);
     }
     file.present = true;
     file.same_as = find_same(reusable, file, bytes);
-    if (file.same_as != nullptr) continue;
+    if (file.same_as != nullptr) return true;
     if (keep_bytes) file.bytes = bytes;
     pool.submit([&file, from_batch, bytes = std::move(bytes)]() mutable {
       parse_file(file, from_batch ? decode_utf8_lossy(bytes) : std::move(bytes));
     });
+    return true;
+  };
+  // Files the batch gives no answer for are read on their own, in listing order.
+  const auto take_alone_until = [&](std::size_t end) {
+    while (next < end) {
+      if (!take(std::nullopt)) return false;
+    }
+    return true;
+  };
+
+  if (job.revision != kWorktree && !paths.empty()) {
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    for (const std::string& path : paths)
+      names.push_back(job.revision + ":" + path);
+    stream_objects_batch(runner, names, [&](std::size_t index, std::optional<BatchBlob>&& blob) {
+      return take_alone_until(index) && take(std::move(blob));
+    });
   }
-  job.files.resize(read);
+  if (!job.io_error) take_alone_until(paths.size());
+  job.files.resize(next);
 }
 
 std::optional<Error> snapshot_error(const SnapshotJob& job) {
