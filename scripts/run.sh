@@ -4,5 +4,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" --target velquorin
-exec "$root/build/velquorin" "$@"
+# Rebuild only when a source or build file is newer than the executable.
+binary="$root/build/velquorin"
+if [ ! -x "$binary" ] || [ ! -f "$root/build/build.ninja" ] \
+  || [ -n "$(find "$root/src" "$root/CMakeLists.txt" "$root/package-lock.json" -newer "$binary" -print -quit)" ]; then
+  "$root/scripts/build.sh" --target velquorin
+fi
+exec "$binary" "$@"
