@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "python/fast_walk.hpp"
+
 namespace velquorin {
 
 namespace {
@@ -20,21 +22,22 @@ struct Walk {
   const NodeKinds& kinds;
   SymbolCollector* symbols;
   ReferenceCollector* references;
-  TSTreeCursor cursor;
+  FastWalk cursor;
   std::vector<Frame> frames;  // nodes on the current path whose children are being walked
   std::uint32_t anonymous_depth = 0;
 
   // Handles a node; true when its children are to be walked (its frame is then pushed).
-  bool enter(const TSNode& node) {
-    const TSSymbol symbol = ts_node_symbol(node);
+  bool enter(const FastWalkNode& current) {
+    const TSNode& node = current.node;
+    const TSSymbol symbol = current.symbol;
     const KindInfo& kind = kinds.info(symbol);
     const bool named_walk = anonymous_depth == 0 && (kind.flags & kKindNamed);
-    const bool has_children = ts_node_child_count(node) > 0;
+    const bool has_children = current.has_children;
     Frame frame;
     if (references != nullptr) {
       const auto depth = static_cast<std::uint32_t>(frames.size());
       if (references->wants_field(depth))
-        references->child(node, symbol, ts_tree_cursor_current_field_id(&cursor));
+        references->child(node, symbol, fast_walk_field_id(cursor));
       if (named_walk && (kind.flags & kKindReferenceSite))
         frame.call = references->visit(node, symbol, depth);
     }
@@ -60,17 +63,17 @@ struct Walk {
     frames.pop_back();
     if (frame.anonymous) --anonymous_depth;
     if (frame.symbol_roles != 0)
-      symbols->leave(frame.symbol_roles, [this] { return ts_tree_cursor_current_node(&cursor); });
+      symbols->leave(frame.symbol_roles, [this] { return fast_walk_current(cursor).node; });
     if (frame.call) references->leave_call();
   }
 
-  void run(TSNode root) {
-    if (!enter(root)) return;
+  void run() {
+    if (!enter(fast_walk_current(cursor))) return;
     bool descend = true;
     for (;;) {
       if (descend) {
-        if (ts_tree_cursor_goto_first_child(&cursor)) {
-          descend = enter(ts_tree_cursor_current_node(&cursor));
+        if (fast_walk_first_child(cursor)) {
+          descend = enter(fast_walk_current(cursor));
           continue;
         }
         leave();
@@ -78,11 +81,11 @@ struct Walk {
       }
       // Move on to the next sibling, finishing parents on the way up.
       for (;;) {
-        if (ts_tree_cursor_goto_next_sibling(&cursor)) {
-          descend = enter(ts_tree_cursor_current_node(&cursor));
+        if (fast_walk_next_sibling(cursor)) {
+          descend = enter(fast_walk_current(cursor));
           break;
         }
-        ts_tree_cursor_goto_parent(&cursor);
+        fast_walk_parent(cursor);
         leave();
         if (frames.empty()) return;
       }
@@ -95,11 +98,11 @@ struct Walk {
 void walk_module(const ParsedModule& module, const NodeKinds& kinds, SymbolCollector* symbols,
                  ReferenceCollector* references) {
   if (!module.tree) return;
-  TSNode root = module.root();
-  Walk walk{kinds, symbols, references, ts_tree_cursor_new(root), {}, 0};
+  Walk walk{kinds, symbols, references, {}, {}, 0};
+  fast_walk_reset(walk.cursor, module.root());
+  walk.cursor.path.reserve(64);
   walk.frames.reserve(64);
-  walk.run(root);
-  ts_tree_cursor_delete(&walk.cursor);
+  walk.run();
 }
 
 }  // namespace velquorin

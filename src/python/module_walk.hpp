@@ -8,8 +8,8 @@
 
 namespace velquorin {
 
-// Walks the module's tree once with a tree cursor (no call-stack frame per level) and hands the
-// nodes to the given collectors; either may be null.
+// Walks the module's tree once with a fast tree cursor (no call-stack frame per level) and hands
+// the nodes to the given collectors; either may be null.
 void walk_module(const ParsedModule& module, const NodeKinds& kinds, SymbolCollector* symbols,
                  ReferenceCollector* references);
 
