@@ -94,7 +94,9 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     if (file.same_as != nullptr) return true;
     if (keep_bytes) file.bytes = bytes;
     pool.submit([&file, from_batch, bytes = std::move(bytes)]() mutable {
-      parse_file(file, from_batch ? decode_utf8_lossy(bytes) : std::move(bytes));
+      // Text from git is decoded leniently; valid UTF-8 (the usual case) needs no copy.
+      const bool as_is = !from_batch || is_valid_utf8(bytes);
+      parse_file(file, as_is ? std::move(bytes) : decode_utf8_lossy(bytes));
     });
     return true;
   };
