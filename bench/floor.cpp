@@ -1,5 +1,6 @@
 // The floor a full run is measured against: one `git cat-file --batch` read of every Python
-// blob of the given revisions, and a tree-sitter parse of every distinct blob on all cores.
+// blob of the given revisions (a blob that two revisions share is read for each), then a
+// tree-sitter parse of every distinct blob on all cores.
 // Usage (inside a repository): velquorin_floor REV [REV ...]
 #include <cstdio>
 #include <set>
@@ -16,7 +17,7 @@
 int main(int argc, char** argv) {
   using namespace velquorin;
   const GitRunner runner{"."};
-  std::set<std::string> ids;
+  std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     auto listing = run_git(runner, {"ls-tree", "-r", argv[i]});
     if (!listing) {
@@ -28,20 +29,20 @@ int main(int argc, char** argv) {
       const std::size_t tab = line.find('\t');
       if (tab == std::string_view::npos || !is_python_path(line.substr(tab + 1))) continue;
       const std::size_t space = line.rfind(' ', tab);
-      ids.emplace(line.substr(space + 1, tab - space - 1));
+      names.emplace_back(line.substr(space + 1, tab - space - 1));
     }
   }
-  std::vector<std::string> names(ids.begin(), ids.end());
   auto blobs = read_objects_batch(runner, names);
   if (!blobs) {
     std::fputs("cat-file --batch failed\n", stderr);
     return 1;
   }
   std::vector<int> errors(names.size());
+  std::set<std::string_view> distinct;
   {
     WorkPool pool;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (!(*blobs)[i]) continue;
+      if (!(*blobs)[i] || !distinct.insert(names[i]).second) continue;
       pool.submit([&, i] {
         auto module = parse_module(names[i], decode_utf8_lossy((*blobs)[i]->bytes));
         errors[i] = module.ok() && module->has_parse_errors ? 1 : 0;
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   int with_errors = 0;
   for (int e : errors)
     with_errors += e;
-  std::printf("%zu distinct blobs parsed, %d with parse errors\n", names.size(), with_errors);
+  std::printf("%zu blobs read, %zu distinct blobs parsed, %d with parse errors\n", names.size(),
+              distinct.size(), with_errors);
   return 0;
 }

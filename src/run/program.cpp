@@ -43,9 +43,13 @@ int run_program(const std::vector<std::string>& args) {
 
   auto result = run_analysis(options.repo, options.base, options.head, options.allow_parse_errors);
   if (!result) return fail(result.error());
+  // The analysis holds hundreds of thousands of small records and the process ends right after
+  // the report, so they are left to the operating system instead of being freed one by one.
+  static const AnalysisResult* kept = nullptr;
+  kept = new AnalysisResult(std::move(*result));
 
   const AnalysisReport report =
-      build_report(*result, options.detail, options.limit, options.caller_preview_limit);
+      build_report(*kept, options.detail, options.limit, options.caller_preview_limit);
   std::string text;
   if (options.format == OutputFormat::json) {
     text = render_json(report);
