@@ -254,11 +254,6 @@ GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& 
   return run_git_impl(runner, args, nullptr, nullptr);
 }
 
-GitOutcome run_git_raw_with_input(const GitRunner& runner, const std::vector<std::string>& args,
-                                  std::string_view input) {
-  return run_git_impl(runner, args, &input, nullptr);
-}
-
 GitOutcome run_git_streaming(const GitRunner& runner, const std::vector<std::string>& args,
                              std::string_view input, const OutputSink& on_output) {
   return run_git_impl(runner, args, &input, &on_output);

@@ -31,16 +31,12 @@ using GitOutcome = std::variant<GitSuccess, GitStartFailure, GitCommandFailure>;
 // /dev/null, both outputs drained together.
 GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& args);
 
-// Like run_git_raw, with `input` fed to git's standard input while both outputs are drained.
-GitOutcome run_git_raw_with_input(const GitRunner& runner, const std::vector<std::string>& args,
-                                  std::string_view input);
-
 // Receives standard output chunk by chunk; returning false stops reading (git is then ended
 // and the outcome is a command failure).
 using OutputSink = std::function<bool(std::string_view)>;
 
-// Like run_git_raw_with_input, handing standard output to `on_output` as it arrives; the
-// success value then holds no output.
+// Like run_git_raw, with `input` fed to git's standard input, handing standard output to
+// `on_output` as it arrives; the success value then holds no output.
 GitOutcome run_git_streaming(const GitRunner& runner, const std::vector<std::string>& args,
                              std::string_view input, const OutputSink& on_output);
 

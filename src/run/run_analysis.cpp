@@ -14,30 +14,6 @@
 
 namespace velquorin {
 
-namespace {
-
-// Builds one snapshot on its own, for callers that need no reuse.
-Result<RevisionSnapshot> build_single_snapshot(const GitRunner& runner, const std::string& revision,
-                                               bool tests) {
-  WorkPool pool;
-  SnapshotJob job{revision, tests, {}, std::nullopt};
-  start_snapshot(runner, pool, job, nullptr, false);
-  pool.wait();
-  if (auto error = snapshot_error(job)) return std::move(*error);
-  return finish_snapshot(job);
-}
-
-}  // namespace
-
-Result<RevisionSnapshot> build_revision_snapshot(const GitRunner& runner,
-                                                 const std::string& revision) {
-  return build_single_snapshot(runner, revision, false);
-}
-
-Result<RevisionSnapshot> build_tests_snapshot(const GitRunner& runner, const std::string& head) {
-  return build_single_snapshot(runner, head, true);
-}
-
 std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const RevisionSnapshot& after,
                                       const RevisionSnapshot& tests) {
   if (before.parse_error_paths.empty() && after.parse_error_paths.empty() &&

@@ -12,13 +12,6 @@
 
 namespace velquorin {
 
-// Non-test Python files of one revision.
-Result<RevisionSnapshot> build_revision_snapshot(const GitRunner& runner,
-                                                 const std::string& revision);
-
-// Test files of the head revision.
-Result<RevisionSnapshot> build_tests_snapshot(const GitRunner& runner, const std::string& head);
-
 // The parse-error refusal, or nothing when no snapshot holds a parse error.
 std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const RevisionSnapshot& after,
                                       const RevisionSnapshot& tests);
