@@ -7,13 +7,20 @@ head revision (branch feature, also checked out in the working tree) renames som
 bodies and signatures, adds and deletes functions and touches some tests. Then it reports the
 median wall time and peak memory of:
 
-  commit    velquorin main..feature
-  worktree  velquorin main            (the working tree holds the head revision)
-  floor     one `git cat-file --batch` read of every Python blob of both revisions plus a
-            parse of every distinct blob on all cores (build/velquorin_floor)
-  previous  the given earlier executable on main..feature (--previous PATH), if any
+  commit         velquorin main..feature, record cache off
+  commit-cold    the same with an empty record cache (filled by the run)
+  commit-warm    the same with a warm record cache (every file version cached)
+  worktree       velquorin main (the working tree holds the head revision), cache off
+  worktree-cold  the same with an empty record cache
+  worktree-warm  the same with a warm record cache
+  worktree-edit  a warm record cache, after editing one more file in the working tree
+  floor          one `git cat-file --batch` read of every Python blob of both revisions plus a
+                 parse of every distinct blob on all cores (build/velquorin_floor)
+  previous       the given earlier executable on main..feature (--previous PATH), if any
 
-The objects are packed (git gc), as in a cloned repository.
+Each round runs every row once, one after the other, so that all rows meet the same load on
+a shared machine; medians are taken over the rounds. The size of the warm cache on disk is
+reported too. The objects are packed (git gc), as in a cloned repository.
 
 Usage: bench/run_benchmark.py [--runs N] [--binary PATH] [--floor PATH] [--previous PATH]
                               [--keep DIR]
@@ -164,22 +171,36 @@ def build_corpus(repo, rng):
     return len(files), sum(len(t.encode()) for t in files.values()), edits
 
 
-def measure(command, cwd, runs):
-    times, peaks = [], []
-    for _ in range(runs):
-        start = time.perf_counter()
-        proc = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(proc.pid, 0)
-        elapsed = time.perf_counter() - start
-        err = proc.stderr.read().decode(errors="replace")
-        proc.stderr.close()
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit("benchmark command failed: %s\n%s" % (" ".join(command), err))
-        times.append(elapsed)
-        peaks.append(usage.ru_maxrss / 1024.0)
-    return statistics.median(times), statistics.median(peaks)
+def run_once(command, cwd, env):
+    """Wall seconds and peak memory (MB) of one run of `command`."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("benchmark command failed: %s\n%s" % (" ".join(command), err))
+    return elapsed, usage.ru_maxrss / 1024.0
 
+
+def cache_env(directory):
+    env = dict(os.environ)
+    if directory is None:
+        env["VELQUORIN_CACHE"] = "off"
+    else:
+        env.pop("VELQUORIN_CACHE", None)
+        env["VELQUORIN_CACHE_DIR"] = directory
+    return env
+
+
+def folder_size(directory):
+    total = 0
+    for dirpath, _, filenames in os.walk(directory):
+        for name in filenames:
+            total += os.path.getsize(os.path.join(dirpath, name))
+    return total
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -200,24 +221,78 @@ def main():
         print("corpus: %d files, %.1f MB; head edits: %s" % (
             count, size / 1e6,
             ", ".join("%s %d" % kv for kv in edits.items())))
+        edited = os.path.join(repo, sorted(r for r in collect_stdlib() if not is_test(r)
+                                           and os.path.exists(os.path.join(repo, r)))[0])
+        original = open(edited, "rb").read()
+        caches = os.path.join(workdir, "caches")
+        cold = os.path.join(caches, "cold")
+        warm = os.path.join(caches, "warm")
+        commit = [args.binary, "--allow-parse-errors", "main..feature"]
+        worktree = [args.binary, "--allow-parse-errors", "main"]
+        edits_done = [0]
+
+        def fresh_cold():
+            shutil.rmtree(cold, ignore_errors=True)
+
+        def edit_one_file():
+            # A new edit every round, so its records are never in the cache yet.
+            edits_done[0] += 1
+            with open(edited, "wb") as f:
+                f.write(original + b"\n_bench_edit = %d\n" % edits_done[0])
+
+        def restore_edited():
+            with open(edited, "wb") as f:
+                f.write(original)
+
+        # name, command, cache folder (None: off), preparation before each run
         rows = [
-            ("commit", [args.binary, "--allow-parse-errors", "main..feature"]),
-            ("worktree", [args.binary, "--allow-parse-errors", "main"]),
+            ("commit", commit, None, None),
+            ("commit-cold", commit, cold, fresh_cold),
+            ("commit-warm", commit, warm, None),
+            ("worktree", worktree, None, None),
+            ("worktree-cold", worktree, cold, fresh_cold),
+            ("worktree-warm", worktree, warm, None),
+            ("worktree-edit", worktree, warm, edit_one_file),
         ]
         if os.path.exists(args.floor):
-            rows.append(("floor", [args.floor, "main", "feature"]))
+            rows.append(("floor", [args.floor, "main", "feature"], None, None))
         if args.previous:
-            rows.append(("previous", [args.previous, "--allow-parse-errors", "main..feature"]))
-        print("%-10s %10s %12s" % ("run", "median s", "peak MB"))
+            rows.append(("previous", [args.previous, "--allow-parse-errors", "main..feature"],
+                         None, None))
+        # Warm the cache with both modes once.
+        shutil.rmtree(caches, ignore_errors=True)
+        for command in (commit, worktree):
+            run_once(command, repo, cache_env(warm))
+        samples = {name: ([], []) for name, _, _, _ in rows}
+        for _ in range(args.runs):
+            for name, command, cache, prepare in rows:
+                if prepare:
+                    prepare()
+                seconds, peak = run_once(command, repo, cache_env(cache))
+                if name == "worktree-edit":
+                    restore_edited()
+                samples[name][0].append(seconds)
+                samples[name][1].append(peak)
+        print("%-14s %10s %12s" % ("run", "median s", "peak MB"))
         results = {}
-        for name, command in rows:
-            seconds, peak = measure(command, repo, args.runs)
+        for name, _, _, _ in rows:
+            seconds = statistics.median(samples[name][0])
             results[name] = seconds
-            print("%-10s %10.3f %12.1f" % (name, seconds, peak))
-        if "floor" in results:
-            print("commit / floor: %.2fx" % (results["commit"] / results["floor"]))
-        if "previous" in results:
-            print("previous / commit: %.2fx" % (results["previous"] / results["commit"]))
+            print("%-14s %10.3f %12.1f" % (name, seconds, statistics.median(samples[name][1])))
+        print("warm cache on disk: %.1f MB" % (folder_size(warm) / 1e6))
+
+        def ratio(label, a, b):
+            if a in results and b in results:
+                print("%-28s %.2fx" % (label, results[a] / results[b]))
+
+        ratio("commit / floor:", "commit", "floor")
+        ratio("commit / commit-warm:", "commit", "commit-warm")
+        ratio("floor / commit-warm:", "floor", "commit-warm")
+        ratio("commit-cold / commit:", "commit-cold", "commit")
+        ratio("worktree-cold / worktree:", "worktree-cold", "worktree")
+        ratio("worktree / worktree-warm:", "worktree", "worktree-warm")
+        ratio("worktree-edit / -warm:", "worktree-edit", "worktree-warm")
+        ratio("previous / commit:", "previous", "commit")
     finally:
         if not args.keep:
             shutil.rmtree(workdir, ignore_errors=True)

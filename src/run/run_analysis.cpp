@@ -2,10 +2,13 @@
 // change analyses, in their fixed order.
 #include "run/run_analysis.hpp"
 
+#include <thread>
+
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact.hpp"
 #include "analysis/signals.hpp"
 #include "analysis/test_movement.hpp"
+#include "cache/record_cache.hpp"
 #include "cli/options.hpp"
 #include "git/changed_files.hpp"
 #include "python/parsed_module.hpp"
@@ -44,17 +47,21 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   // Git is read in the fixed order (base files, head files, head test files) while the
   // pool parses what has been read; the first failure in that order ends the run once the
   // pool is idle. Unchanged head files reuse what their base version gave: same blob id, or
-  // same bytes when the head is the working tree.
+  // same bytes when the head is the working tree. File versions whose records the cache
+  // holds are not parsed; the records of the others are stored while the analysis runs.
+  const std::unique_ptr<RecordCache> cache = RecordCache::open(cache_settings_from_environment());
   WorkPool pool;
   SnapshotJob base_job{base, false, {}, std::nullopt};
   SnapshotJob head_job{head, false, {}, std::nullopt};
   SnapshotJob tests_job{head, true, {}, std::nullopt};
-  start_snapshot(runner, pool, base_job, nullptr, head == kWorktree);
-  if (!base_job.io_error) start_snapshot(runner, pool, head_job, &base_job, false);
+  start_snapshot(runner, pool, base_job, nullptr, head == kWorktree, cache.get());
+  if (!base_job.io_error) start_snapshot(runner, pool, head_job, &base_job, false, cache.get());
   if (!base_job.io_error && !head_job.io_error) {
-    start_snapshot(runner, pool, tests_job, nullptr, false);
+    start_snapshot(runner, pool, tests_job, nullptr, false, cache.get());
   }
   pool.wait();
+  std::jthread storing;  // joined on every way out
+  if (cache) storing = std::jthread([&cache] { cache->flush(); });
   for (const SnapshotJob* job : {&base_job, &head_job, &tests_job}) {
     if (auto error = snapshot_error(*job)) return std::move(*error);
   }

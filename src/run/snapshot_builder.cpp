@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "analysis/test_files.hpp"
+#include "cache/record_cache.hpp"
 #include "cli/options.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "git/blob_batch.hpp"
+#include "git/blob_id.hpp"
 #include "git/repository_files.hpp"
 #include "python/extract_module.hpp"
 #include "python/parsed_module.hpp"
@@ -16,21 +18,35 @@ namespace velquorin {
 
 namespace {
 
-// Parses one file's text and keeps its symbols and references; the tree is gone on return.
-void parse_file(SnapshotFile& file, std::string text) {
+// Moves a file version's records into its slot.
+void take_records(SnapshotFile& file, FileRecords records) {
+  file.has_parse_errors = records.has_parse_errors;
+  file.symbols = std::move(records.symbols);
+  file.symbols.shrink_to_fit();
+  records.references.shrink_to_fit();
+  file.references = std::make_shared<const std::vector<Reference>>(std::move(records.references));
+}
+
+// Parses one file's text and keeps its symbols and references (and hands them to `cache`
+// under the file's content id); the tree is gone on return.
+void parse_file(SnapshotFile& file, std::string text, RecordCache* cache) {
   auto module = parse_module(file.path, std::move(text));
   if (!module) {
     file.error = std::move(module).error();
     return;
   }
-  file.has_parse_errors = module->has_parse_errors;
   // Symbols and references in one walk over the tree.
   ModuleExtraction extraction = extract_module(*module);
-  file.symbols = std::move(extraction.symbols);
-  std::vector<Reference> references = std::move(extraction.references);
-  file.symbols.shrink_to_fit();
-  references.shrink_to_fit();
-  file.references = std::make_shared<const std::vector<Reference>>(std::move(references));
+  FileRecords records{module->has_parse_errors, std::move(extraction.symbols),
+                      std::move(extraction.references)};
+  if (cache != nullptr && file.oid) cache->remember(*file.oid, file.path, records);
+  take_records(file, std::move(records));
+}
+
+// Text from git is decoded leniently; valid UTF-8 (the usual case) needs no copy.
+std::string as_text(std::string bytes, bool from_git) {
+  if (!from_git || is_valid_utf8(bytes)) return bytes;
+  return decode_utf8_lossy(bytes);
 }
 
 // The file of `reuse` with the same path and contents, if any.
@@ -39,7 +55,11 @@ const SnapshotFile* find_same(const std::map<std::string_view, const SnapshotFil
   auto it = by_path.find(file.path);
   if (it == by_path.end()) return nullptr;
   const SnapshotFile& other = *it->second;
-  if (file.oid && other.oid) return *file.oid == *other.oid ? &other : nullptr;
+  // Ids of one kind (the same length) decide; SHA-1 ids of working-tree files are not
+  // compared with the ids of a repository of another hash.
+  if (file.oid && other.oid && file.oid->size() == other.oid->size()) {
+    return *file.oid == *other.oid ? &other : nullptr;
+  }
   if (other.bytes) return *other.bytes == bytes ? &other : nullptr;
   return nullptr;
 }
@@ -47,7 +67,7 @@ const SnapshotFile* find_same(const std::map<std::string_view, const SnapshotFil
 }  // namespace
 
 void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
-                    const SnapshotJob* reuse, bool keep_bytes) {
+                    const SnapshotJob* reuse, bool keep_bytes, RecordCache* cache) {
   auto listed = list_python_files(runner, job.revision);
   if (!listed) {
     job.io_error = std::move(listed).error();
@@ -90,13 +110,34 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
       bytes = std::move(**text);
     }
     file.present = true;
+    // Working-tree files are keyed by the id git would give their bytes.
+    if (cache != nullptr && !from_batch) {
+      file.oid = git_blob_id(bytes);
+      if (file.oid->empty()) file.oid.reset();
+    }
     file.same_as = find_same(reusable, file, bytes);
     if (file.same_as != nullptr) return true;
     if (keep_bytes) file.bytes = bytes;
-    pool.submit([&file, from_batch, bytes = std::move(bytes)]() mutable {
-      // Text from git is decoded leniently; valid UTF-8 (the usual case) needs no copy.
-      const bool as_is = !from_batch || is_valid_utf8(bytes);
-      parse_file(file, as_is ? std::move(bytes) : decode_utf8_lossy(bytes));
+    if (cache != nullptr && file.oid) {
+      if (auto entry = cache->find(*file.oid, file.path)) {
+        pool.submit([&file, &runner, cache, revision = job.revision, entry = std::move(*entry)] {
+          if (auto records = cache->decode(*file.oid, file.path, entry)) {
+            take_records(file, std::move(*records));
+            return;
+          }
+          // An intact entry that does not decode: the file is read and parsed after all.
+          auto text = read_file_version(runner, revision, file.path);
+          if (!text) {
+            file.error = std::move(text).error();
+          } else if (*text) {
+            parse_file(file, std::move(**text), nullptr);
+          }
+        });
+        return true;
+      }
+    }
+    pool.submit([&file, from_batch, cache, bytes = std::move(bytes)]() mutable {
+      parse_file(file, as_text(std::move(bytes), from_batch), cache);
     });
     return true;
   };

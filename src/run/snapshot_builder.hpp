@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/record_cache.hpp"
 #include "core/error.hpp"
 #include "git/git_runner.hpp"
 #include "python/reference.hpp"
@@ -21,7 +22,7 @@ namespace velquorin {
 struct SnapshotFile {
   std::string path;
   bool present = false;                   // read (not absent at the revision)
-  std::optional<std::string> oid;         // blob id, when read through the batch
+  std::optional<std::string> oid;         // blob id: read through the batch, or hashed
   std::optional<std::string> bytes;       // raw contents, kept for a later comparison
   const SnapshotFile* same_as = nullptr;  // an earlier snapshot's file with the same contents
   // Filled by the parsing task.
@@ -40,9 +41,11 @@ struct SnapshotJob {
 
 // Lists and reads the revision's files and queues their parsing on `pool`. With `reuse`, a
 // file whose path and contents equal one of `reuse`'s files is not parsed again. With
-// `keep_bytes`, raw contents stay in the job for a later snapshot's comparison.
+// `keep_bytes`, raw contents stay in the job for a later snapshot's comparison. With `cache`,
+// a file whose records it holds is not parsed, and the records of parsed files are queued
+// for storing in it.
 void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
-                    const SnapshotJob* reuse, bool keep_bytes);
+                    const SnapshotJob* reuse, bool keep_bytes, RecordCache* cache);
 
 // After the pool is idle: the first failure in listing order (a parser failure of a file
 // that was read, else the failure that stopped reading), if any.

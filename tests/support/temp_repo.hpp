@@ -100,11 +100,15 @@ class TempRepo {
   std::filesystem::path dir_;
 };
 
-// Runs the built velquorin with `args` in `dir`; `env` is a prefix such as "PATH=/x ".
+// Runs the built velquorin with `args` in `dir`; `env` is a prefix such as "PATH=/x ". The
+// record cache is off unless `env` sets VELQUORIN_CACHE or VELQUORIN_CACHE_DIR, so runs share
+// no state and never write to the home folder.
 inline CommandOutput run_velquorin(const std::filesystem::path& dir,
                                    const std::vector<std::string>& args,
                                    const std::string& env = "") {
-  std::string command = env + shell_quote(VELQUORIN_BINARY);
+  const bool cache_chosen = env.find("VELQUORIN_CACHE") != std::string::npos;
+  std::string command =
+      (cache_chosen ? "" : "VELQUORIN_CACHE=off ") + env + shell_quote(VELQUORIN_BINARY);
   for (const auto& arg : args)
     command += " " + shell_quote(arg);
   return run_shell(dir, command);
