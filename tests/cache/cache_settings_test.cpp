@@ -44,7 +44,9 @@ TEST(CacheSettingsTest, LocationAndSwitch) {
   for (const Case& c : cases) {
     const CacheSettings settings = settings_for(c.env);
     EXPECT_EQ(settings.enabled, c.enabled) << c.directory;
-    if (c.enabled) EXPECT_EQ(settings.directory, c.directory);
+    if (c.enabled) {
+      EXPECT_EQ(settings.directory, c.directory);
+    }
   }
 }
 

@@ -69,7 +69,12 @@ TEST_F(RecordStoreTest, EvictsLeastRecentlyUsedEntriesToStayWithinTheBound) {
     ASSERT_TRUE(store->find("old0"));
     store->save({});
   }
-  // Later runs store far more than the bound holds.
+  // Later runs store far more than the bound holds. Presence is checked through a store
+  // opened at time 0, whose finds record no use.
+  const auto present = [&](const std::string& key) {
+    return RecordStore::open(settings, 0)->find(key).has_value();
+  };
+  int old_left = 9;
   for (int round = 0; round < 10; ++round) {
     auto store = RecordStore::open(settings, 20000 + round);
     std::vector<std::pair<std::string, std::string>> entries;
@@ -77,13 +82,17 @@ TEST_F(RecordStoreTest, EvictsLeastRecentlyUsedEntriesToStayWithinTheBound) {
       entries.emplace_back("new" + std::to_string(round * 4 + i), filler(entry_size, 'b'));
     store->save(entries);
     EXPECT_LE(store->used_bytes(), settings.max_size);
-    EXPECT_TRUE(store->find("new" + std::to_string(round * 4 + 3))) << round;
-    if (round == 0) {
-      // The unused old entries go first; the one used later stays.
-      EXPECT_TRUE(store->find("old0"));
-      EXPECT_FALSE(store->find("old1"));
+    EXPECT_TRUE(present("new" + std::to_string(round * 4 + 3))) << round;
+    old_left = 0;
+    for (int i = 1; i < 10; ++i)
+      old_left += present("old" + std::to_string(i)) ? 1 : 0;
+    // The unused old entries go first; the one used later outlives them.
+    if (old_left > 0) {
+      EXPECT_TRUE(present("old0")) << round;
     }
   }
+  EXPECT_EQ(old_left, 0);
+  EXPECT_FALSE(present("new0"));
   EXPECT_LE(std::filesystem::file_size(database()), settings.max_size + (256 << 10));
   // An entry larger than the whole bound is not stored.
   auto store = RecordStore::open(settings, 30000);

@@ -191,7 +191,7 @@ TEST_F(CacheRunsTest, ACachedFileIsNotParsedAgain) {
   settings.directory = (caches / "forged").string();
   RecordStore::open(settings)->save({{key, *encode_entry(stamp, key, "pkg/util.py", records)}});
 
-  for (const std::string& range : {"base..HEAD", "base"}) {
+  for (const char* range : {"base..HEAD", "base"}) {
     auto out = run_with(cache_env("forged"), {range, "--detail", "full", "--allow-parse-errors"});
     EXPECT_EQ(out.status, 0) << out.err;
     EXPECT_NE(out.out.find("pkg/util.py::from_the_cache"), std::string::npos) << range;
