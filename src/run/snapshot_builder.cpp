@@ -36,7 +36,7 @@ void parse_file(SnapshotFile& file, std::string text) {
 // The file of `reuse` with the same path and contents, if any.
 const SnapshotFile* find_same(const std::map<std::string_view, const SnapshotFile*>& by_path,
                               const SnapshotFile& file, std::string_view bytes) {
-  auto it = by_path.find(file.path);
+  auto it = by_path.find(file.git_path);
   if (it == by_path.end()) return nullptr;
   const SnapshotFile& other = *it->second;
   if (file.oid && other.oid) return *file.oid == *other.oid ? &other : nullptr;
@@ -53,26 +53,29 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     job.io_error = std::move(listed).error();
     return;
   }
-  std::vector<std::string> paths;
-  for (std::string& path : *listed) {
-    if (is_test_file(path) == job.tests) paths.push_back(std::move(path));
+  std::vector<ListedFile> listed_files;
+  for (ListedFile& listed_file : *listed) {
+    if (is_test_file(decode_utf8_lossy(listed_file.path)) == job.tests)
+      listed_files.push_back(std::move(listed_file));
   }
 
   std::map<std::string_view, const SnapshotFile*> reusable;
   if (reuse != nullptr) {
     for (const SnapshotFile& file : reuse->files) {
-      if (file.present) reusable[file.path] = &file;
+      if (file.present) reusable[file.git_path] = &file;
     }
   }
 
   // Slots are never moved once parsing tasks hold them.
-  job.files.resize(paths.size());
+  job.files.resize(listed_files.size());
   std::size_t next = 0;  // files before this one are read (or failed)
 
   // Takes file `next` from its batch answer, or reads it on its own; queues its parsing.
   const auto take = [&](std::optional<BatchBlob>&& blob) {
     SnapshotFile& file = job.files[next];
-    file.path = std::move(paths[next]);
+    file.git_path = std::move(listed_files[next].path);
+    file.path = decode_utf8_lossy(file.git_path);
+    file.oid = std::move(listed_files[next].oid);
     ++next;
     std::string bytes;
     const bool from_batch = blob.has_value();
@@ -80,7 +83,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
       file.oid = std::move(blob->oid);
       bytes = std::move(blob->bytes);
     } else {
-      auto text = read_file_version(runner, job.revision, file.path);
+      auto text = read_file_version(runner, job.revision, file.git_path);
       if (!text) {
         job.io_error = std::move(text).error();
         --next;
@@ -108,16 +111,17 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     return true;
   };
 
-  if (job.revision != kWorktree && !paths.empty()) {
+  if (job.revision != kWorktree && !listed_files.empty()) {
+    // Blobs are asked for by the ids the tree listing gave.
     std::vector<std::string> names;
-    names.reserve(paths.size());
-    for (const std::string& path : paths)
-      names.push_back(job.revision + ":" + path);
+    names.reserve(listed_files.size());
+    for (const ListedFile& listed_file : listed_files)
+      names.push_back(listed_file.oid ? *listed_file.oid : job.revision + ":" + listed_file.path);
     stream_objects_batch(runner, names, [&](std::size_t index, std::optional<BatchBlob>&& blob) {
       return take_alone_until(index) && take(std::move(blob));
     });
   }
-  if (!job.io_error) take_alone_until(paths.size());
+  if (!job.io_error) take_alone_until(listed_files.size());
   job.files.resize(next);
 }
 

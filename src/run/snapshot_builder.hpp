@@ -19,9 +19,10 @@ namespace velquorin {
 
 // One listed file of a snapshot: what was read, and what parsing it gave.
 struct SnapshotFile {
-  std::string path;
+  std::string path;                       // as shown: invalid UTF-8 replaced
+  std::string git_path;                   // the bytes git stores, given to git and the file system
   bool present = false;                   // read (not absent at the revision)
-  std::optional<std::string> oid;         // blob id, when read through the batch
+  std::optional<std::string> oid;         // blob id, from the tree listing or the batch
   std::optional<std::string> bytes;       // raw contents, kept for a later comparison
   const SnapshotFile* same_as = nullptr;  // an earlier snapshot's file with the same contents
   // Filled by the parsing task.
