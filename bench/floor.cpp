@@ -19,18 +19,13 @@ int main(int argc, char** argv) {
   const GitRunner runner{"."};
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
-    auto listing = run_git(runner, {"ls-tree", "-r", argv[i]});
+    auto listing = list_python_files(runner, argv[i]);
     if (!listing) {
       std::fputs(format_error(listing.error()).c_str(), stderr);
       return 1;
     }
-    for (std::string_view line : split_lines(*listing)) {
-      // "<mode> blob <oid>\t<path>"
-      const std::size_t tab = line.find('\t');
-      if (tab == std::string_view::npos || !is_python_path(line.substr(tab + 1))) continue;
-      const std::size_t space = line.rfind(' ', tab);
-      names.emplace_back(line.substr(space + 1, tab - space - 1));
-    }
+    for (const ListedFile& file : *listing)
+      names.push_back(*file.oid);
   }
   auto blobs = read_objects_batch(runner, names);
   if (!blobs) {

@@ -147,6 +147,21 @@ bool is_blank(std::string_view text) {
   return trim_ws(text).empty();
 }
 
+std::vector<std::string_view> split_nul_fields(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t nul = text.find('\0', pos);
+    if (nul == std::string_view::npos) {
+      out.push_back(text.substr(pos));
+      break;
+    }
+    out.push_back(text.substr(pos, nul - pos));
+    pos = nul + 1;
+  }
+  return out;
+}
+
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t pos = 0;

@@ -28,6 +28,11 @@ bool is_blank(std::string_view text);
 // line without terminator counts. An empty text has no lines.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// Fields of git's NUL-separated output (-z): each ends at a NUL byte, kept exactly as they
+// are (an empty field between two NULs counts); a last field without terminator counts unless
+// it is empty. An empty text has no fields.
+std::vector<std::string_view> split_nul_fields(std::string_view text);
+
 bool is_valid_utf8(std::string_view bytes);
 
 // Decodes `bytes` as UTF-8, replacing each maximal ill-formed subpart with U+FFFD.

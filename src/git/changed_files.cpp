@@ -1,4 +1,5 @@
-// Turns git's name-status listing into file changes, with untracked files in working-tree mode.
+// Turns git's NUL-separated name-status listing into file changes, with untracked files in
+// working-tree mode.
 #include "git/changed_files.hpp"
 
 #include <set>
@@ -11,65 +12,72 @@ namespace velquorin {
 
 namespace {
 
-std::vector<std::string_view> split_tabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t tab = line.find('\t', start);
-    if (tab == std::string_view::npos) {
-      fields.push_back(line.substr(start));
-      return fields;
-    }
-    fields.push_back(line.substr(start, tab - start));
-    start = tab + 1;
-  }
-}
-
 Error plain_error(std::string message) {
   return Error{std::move(message), {}};
 }
 
-}  // namespace
+// The record as git prints it without -z for plain paths: its fields joined by tabs, with
+// invalid UTF-8 replaced.
+std::string shown_record(const std::vector<std::string_view>& fields) {
+  std::string out;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += '\t';
+    out += fields[i];
+  }
+  return decode_utf8_lossy(out);
+}
 
-Result<FileChange> parse_name_status_line(std::string_view line) {
-  const std::vector<std::string_view> fields = split_tabs(line);
-  if (fields.empty()) return plain_error("git name-status line did not include a status");
+// One record: a status and the paths that follow it (fewer when the listing ended early).
+Result<FileChange> parse_record(const std::vector<std::string_view>& fields) {
   const std::string_view status = fields[0];
-  if (status.empty()) return plain_error("unsupported git name-status line: " + std::string(line));
+  if (status.empty())
+    return plain_error("unsupported git name-status line: " + shown_record(fields));
 
   FileChange change;
   switch (status.front()) {
     case 'A':
       if (fields.size() < 2) return plain_error("added file missing path");
       change.status = ChangeStatus::added;
-      change.path = fields[1];
+      change.path = decode_utf8_lossy(fields[1]);
       return change;
     case 'M':
       if (fields.size() < 2) return plain_error("modified file missing path");
       change.status = ChangeStatus::modified;
-      change.path = fields[1];
+      change.path = decode_utf8_lossy(fields[1]);
       return change;
     case 'D':
       if (fields.size() < 2) return plain_error("deleted file missing path");
       change.status = ChangeStatus::deleted;
-      change.path = fields[1];
+      change.path = decode_utf8_lossy(fields[1]);
       return change;
     case 'R':
       if (fields.size() < 3) return plain_error("renamed file missing new path");
       change.status = ChangeStatus::renamed;
-      change.old_path = std::string(fields[1]);
-      change.path = fields[2];
+      change.old_path = decode_utf8_lossy(fields[1]);
+      change.path = decode_utf8_lossy(fields[2]);
       return change;
     default:
-      return plain_error("unsupported git name-status line: " + std::string(line));
+      return plain_error("unsupported git name-status line: " + shown_record(fields));
   }
 }
 
+// Renames and copies name two paths, every other status one.
+std::size_t paths_after(std::string_view status) {
+  return !status.empty() && (status.front() == 'R' || status.front() == 'C') ? 2 : 1;
+}
+
+}  // namespace
+
 Result<std::vector<FileChange>> parse_name_status(std::string_view output) {
+  const std::vector<std::string_view> tokens = split_nul_fields(output);
   std::vector<FileChange> changes;
-  for (std::string_view line : split_lines(output)) {
-    if (is_blank(line)) continue;
-    Result<FileChange> change = parse_name_status_line(line);
+  std::vector<std::string_view> fields;
+  std::size_t next = 0;
+  while (next < tokens.size()) {
+    fields.assign(1, tokens[next++]);
+    for (std::size_t want = paths_after(fields[0]); want > 0 && next < tokens.size(); --want)
+      fields.push_back(tokens[next++]);
+    Result<FileChange> change = parse_record(fields);
     if (!change) return std::move(change).error();
     changes.push_back(std::move(change).value());
   }
@@ -79,13 +87,14 @@ Result<std::vector<FileChange>> parse_name_status(std::string_view output) {
 Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, const std::string& base,
                                                    const std::string& head) {
   if (head != kWorktree) {
-    Result<std::string> diff =
-        run_git(runner, {"diff", "--name-status", "--find-renames", base + ".." + head});
+    Result<std::string> diff = run_git_bytes(
+        runner, {"diff", "--name-status", "--find-renames", "-z", base + ".." + head});
     if (!diff) return std::move(diff).error();
     return parse_name_status(*diff);
   }
 
-  Result<std::string> diff = run_git(runner, {"diff", "--name-status", "--find-renames", base});
+  Result<std::string> diff =
+      run_git_bytes(runner, {"diff", "--name-status", "--find-renames", "-z", base});
   if (!diff) return std::move(diff).error();
   Result<std::vector<FileChange>> parsed = parse_name_status(*diff);
   if (!parsed) return parsed;
@@ -95,12 +104,14 @@ Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, cons
   for (const FileChange& change : changes)
     known.insert(change.path);
 
-  Result<std::string> untracked = run_git(runner, {"ls-files", "--others", "--exclude-standard"});
+  Result<std::string> untracked =
+      run_git_bytes(runner, {"ls-files", "--others", "--exclude-standard", "-z"});
   if (!untracked) return std::move(untracked).error();
-  for (std::string_view line : split_lines(*untracked)) {
-    if (is_blank(line)) continue;
-    if (!known.insert(std::string(line)).second) continue;
-    changes.push_back(FileChange{ChangeStatus::added, std::string(line), std::nullopt});
+  for (std::string_view raw : split_nul_fields(*untracked)) {
+    if (raw.empty()) continue;
+    std::string path = decode_utf8_lossy(raw);
+    if (!known.insert(path).second) continue;
+    changes.push_back(FileChange{ChangeStatus::added, std::move(path), std::nullopt});
   }
   return changes;
 }

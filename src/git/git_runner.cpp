@@ -259,7 +259,7 @@ GitOutcome run_git_streaming(const GitRunner& runner, const std::vector<std::str
   return run_git_impl(runner, args, &input, &on_output);
 }
 
-Result<std::string> run_git(const GitRunner& runner, const std::vector<std::string>& args) {
+Result<std::string> run_git_bytes(const GitRunner& runner, const std::vector<std::string>& args) {
   GitOutcome outcome = run_git_raw(runner, args);
   if (auto* start = std::get_if<GitStartFailure>(&outcome))
     return Error::wrap("failed to run git " + join_args(args), start->os_error);
@@ -267,7 +267,13 @@ Result<std::string> run_git(const GitRunner& runner, const std::vector<std::stri
     const std::string text = decode_utf8_lossy(failed->stderr_bytes);
     return Error{"git " + join_args(args) + " failed: " + std::string(trim_ws(text)), {}};
   }
-  return decode_utf8_lossy(std::get<GitSuccess>(outcome).stdout_bytes);
+  return std::move(std::get<GitSuccess>(outcome).stdout_bytes);
+}
+
+Result<std::string> run_git(const GitRunner& runner, const std::vector<std::string>& args) {
+  Result<std::string> bytes = run_git_bytes(runner, args);
+  if (!bytes) return bytes;
+  return decode_utf8_lossy(*bytes);
 }
 
 }  // namespace velquorin

@@ -40,7 +40,11 @@ using OutputSink = std::function<bool(std::string_view)>;
 GitOutcome run_git_streaming(const GitRunner& runner, const std::vector<std::string>& args,
                              std::string_view input, const OutputSink& on_output);
 
-// run_git_raw with both failures turned into errors; the output decoded leniently as UTF-8.
+// run_git_raw with both failures turned into errors; the output as git wrote it (paths in
+// NUL-separated listings are the exact bytes git stores).
+Result<std::string> run_git_bytes(const GitRunner& runner, const std::vector<std::string>& args);
+
+// run_git_bytes with the output decoded leniently as UTF-8.
 Result<std::string> run_git(const GitRunner& runner, const std::vector<std::string>& args);
 
 }  // namespace velquorin

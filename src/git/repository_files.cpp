@@ -1,14 +1,12 @@
 // Lists the Python files of a revision (through git) or of the working tree.
 #include "git/repository_files.hpp"
 
-#include <sys/stat.h>
-
 #include <set>
 
 #include "cli/options.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
-#include "git/worktree_path.hpp"
+#include "git/worktree_file.hpp"
 
 namespace velquorin {
 
@@ -22,36 +20,75 @@ bool is_python_path(std::string_view path) {
 
 namespace {
 
-// True when `location` names a regular file, following symbolic links.
-bool is_regular_file(const std::string& location) {
-  struct stat info;
-  return ::stat(location.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+bool all_of_digits(std::string_view text, char highest) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > highest) return false;
+  }
+  return true;
+}
+
+bool is_object_id(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A regular file's mode (100644, 100755, or an old 100664): file type 10 of the six octal
+// digits; symbolic links are 120000, submodules 160000.
+bool is_regular_mode(std::string_view mode) {
+  return mode.size() == 6 && starts_with(mode, "10");
 }
 
 }  // namespace
 
-Result<std::vector<std::string>> list_python_files(const GitRunner& runner,
-                                                   const std::string& revision) {
-  std::vector<std::string> files;
-  if (revision != kWorktree) {
-    Result<std::string> listing = run_git(runner, {"ls-tree", "-r", "--name-only", revision});
-    if (!listing) return std::move(listing).error();
-    for (std::string_view line : split_lines(*listing)) {
-      if (is_python_path(line)) files.emplace_back(line);
+Result<std::vector<ListedFile>> parse_tree_listing(std::string_view output) {
+  std::vector<ListedFile> files;
+  for (std::string_view entry : split_nul_fields(output)) {
+    // "MODE TYPE OID<TAB>PATH"
+    const std::size_t tab = entry.find('\t');
+    const std::string_view header = entry.substr(0, tab);
+    const std::size_t first = header.find(' ');
+    const std::size_t second =
+        first == std::string_view::npos ? first : header.find(' ', first + 1);
+    if (tab == std::string_view::npos || second == std::string_view::npos ||
+        !all_of_digits(header.substr(0, first), '7') || first == second - 1 ||
+        !is_object_id(header.substr(second + 1))) {
+      return Error{"unsupported git ls-tree entry: " + decode_utf8_lossy(entry), {}};
     }
-    return files;
+    const std::string_view mode = header.substr(0, first);
+    const std::string_view type = header.substr(first + 1, second - first - 1);
+    const std::string_view path = entry.substr(tab + 1);
+    if (type != "blob" || !is_regular_mode(mode) || !is_python_path(path)) continue;
+    files.push_back(
+        ListedFile{std::string(path), std::string(header.substr(second + 1)), std::string(mode)});
+  }
+  return files;
+}
+
+Result<std::vector<ListedFile>> list_python_files(const GitRunner& runner,
+                                                  const std::string& revision) {
+  if (revision != kWorktree) {
+    Result<std::string> listing = run_git_bytes(runner, {"ls-tree", "-r", "-z", revision});
+    if (!listing) return std::move(listing).error();
+    return parse_tree_listing(*listing);
   }
 
   Result<std::string> listing =
-      run_git(runner, {"ls-files", "--cached", "--others", "--exclude-standard"});
+      run_git_bytes(runner, {"ls-files", "--cached", "--others", "--exclude-standard", "-z"});
   if (!listing) return std::move(listing).error();
+  std::vector<ListedFile> files;
   // During a merge conflict an unmerged path is printed once per index stage; it is one file.
   std::set<std::string_view, PathLess> listed;
-  for (std::string_view line : split_lines(*listing)) {
-    if (!is_python_path(line)) continue;
-    if (!is_regular_file(join_repo_path(runner.repo, line))) continue;
-    if (!listed.insert(line).second) continue;
-    files.emplace_back(line);
+  for (std::string_view path : split_nul_fields(*listing)) {
+    if (!is_python_path(path) || listed.count(path) != 0) continue;
+    Result<bool> regular = is_worktree_file(runner.repo, path);
+    if (!regular) return std::move(regular).error();
+    if (!*regular) continue;
+    listed.insert(path);
+    files.push_back(ListedFile{std::string(path), std::nullopt, std::nullopt});
   }
   return files;
 }

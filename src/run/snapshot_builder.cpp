@@ -49,10 +49,11 @@ std::string as_text(std::string bytes, bool from_git) {
   return decode_utf8_lossy(bytes);
 }
 
-// The file of `reuse` with the same path and contents, if any.
+// The file of `reuse` with the same path and contents, if any. Without `bytes` only the ids
+// can tell.
 const SnapshotFile* find_same(const std::map<std::string_view, const SnapshotFile*>& by_path,
-                              const SnapshotFile& file, std::string_view bytes) {
-  auto it = by_path.find(file.path);
+                              const SnapshotFile& file, const std::string* bytes) {
+  auto it = by_path.find(file.git_path);
   if (it == by_path.end()) return nullptr;
   const SnapshotFile& other = *it->second;
   // Ids of one kind (the same length) decide; SHA-1 ids of working-tree files are not
@@ -60,8 +61,28 @@ const SnapshotFile* find_same(const std::map<std::string_view, const SnapshotFil
   if (file.oid && other.oid && file.oid->size() == other.oid->size()) {
     return *file.oid == *other.oid ? &other : nullptr;
   }
-  if (other.bytes) return *other.bytes == bytes ? &other : nullptr;
+  if (other.bytes && bytes != nullptr) return *other.bytes == *bytes ? &other : nullptr;
   return nullptr;
+}
+
+// Queues the decoding of a cached entry for `file`. An intact entry that does not decode
+// should not exist; should it, the file is read and parsed after all.
+void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& revision,
+                  SnapshotFile& file, RecordCache& cache, std::string entry) {
+  pool.submit([&file, &runner, &cache, revision, entry = std::move(entry)] {
+    if (auto records = cache.decode(*file.oid, file.path, entry)) {
+      take_records(file, std::move(*records));
+      return;
+    }
+    auto text = read_file_version(runner, revision, file.git_path);
+    if (!text) {
+      file.error = std::move(text).error();
+    } else if (*text) {
+      parse_file(file, std::move(**text), nullptr);
+    } else {
+      file.present = false;
+    }
+  });
 }
 
 }  // namespace
@@ -73,26 +94,54 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     job.io_error = std::move(listed).error();
     return;
   }
-  std::vector<std::string> paths;
-  for (std::string& path : *listed) {
-    if (is_test_file(path) == job.tests) paths.push_back(std::move(path));
+  std::vector<ListedFile> listed_files;
+  for (ListedFile& listed_file : *listed) {
+    if (is_test_file(decode_utf8_lossy(listed_file.path)) == job.tests)
+      listed_files.push_back(std::move(listed_file));
   }
 
   std::map<std::string_view, const SnapshotFile*> reusable;
   if (reuse != nullptr) {
     for (const SnapshotFile& file : reuse->files) {
-      if (file.present) reusable[file.path] = &file;
+      if (file.present) reusable[file.git_path] = &file;
     }
   }
 
   // Slots are never moved once parsing tasks hold them.
-  job.files.resize(paths.size());
-  std::size_t next = 0;  // files before this one are read (or failed)
+  job.files.resize(listed_files.size());
+  job.read_end = listed_files.size();
+  // Files whose id the listing gives (a revision's tree) need no reading when an earlier
+  // snapshot or the cache already has their records; the others are read in listing order.
+  std::vector<std::size_t> to_read;
+  to_read.reserve(listed_files.size());
+  for (std::size_t i = 0; i < listed_files.size(); ++i) {
+    SnapshotFile& file = job.files[i];
+    file.git_path = std::move(listed_files[i].path);
+    file.path = decode_utf8_lossy(file.git_path);
+    file.oid = std::move(listed_files[i].oid);
+    // A snapshot that keeps bytes for a working-tree comparison reads them, unless the cache
+    // hashes working-tree files into ids of the same kind (SHA-1) as the listing's.
+    if (file.oid && (!keep_bytes || (cache != nullptr && file.oid->size() == 40))) {
+      file.same_as = find_same(reusable, file, nullptr);
+      if (file.same_as != nullptr) {
+        file.present = true;
+        continue;
+      }
+      if (cache != nullptr) {
+        if (auto entry = cache->find(*file.oid, file.path)) {
+          file.present = true;
+          queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry));
+          continue;
+        }
+      }
+    }
+    to_read.push_back(i);
+  }
+  std::size_t next = 0;  // files of `to_read` before this one are read (or failed)
 
   // Takes file `next` from its batch answer, or reads it on its own; queues its parsing.
   const auto take = [&](std::optional<BatchBlob>&& blob) {
-    SnapshotFile& file = job.files[next];
-    file.path = std::move(paths[next]);
+    SnapshotFile& file = job.files[to_read[next]];
     ++next;
     std::string bytes;
     const bool from_batch = blob.has_value();
@@ -100,10 +149,10 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
       file.oid = std::move(blob->oid);
       bytes = std::move(blob->bytes);
     } else {
-      auto text = read_file_version(runner, job.revision, file.path);
+      auto text = read_file_version(runner, job.revision, file.git_path);
       if (!text) {
         job.io_error = std::move(text).error();
-        --next;
+        job.read_end = to_read[--next];
         return false;
       }
       if (!*text) return true;
@@ -111,28 +160,16 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     }
     file.present = true;
     // Working-tree files are keyed by the id git would give their bytes.
-    if (cache != nullptr && !from_batch) {
+    if (cache != nullptr && !file.oid) {
       file.oid = git_blob_id(bytes);
       if (file.oid->empty()) file.oid.reset();
     }
-    file.same_as = find_same(reusable, file, bytes);
+    file.same_as = find_same(reusable, file, &bytes);
     if (file.same_as != nullptr) return true;
     if (keep_bytes) file.bytes = bytes;
     if (cache != nullptr && file.oid) {
       if (auto entry = cache->find(*file.oid, file.path)) {
-        pool.submit([&file, &runner, cache, revision = job.revision, entry = std::move(*entry)] {
-          if (auto records = cache->decode(*file.oid, file.path, entry)) {
-            take_records(file, std::move(*records));
-            return;
-          }
-          // An intact entry that does not decode: the file is read and parsed after all.
-          auto text = read_file_version(runner, revision, file.path);
-          if (!text) {
-            file.error = std::move(text).error();
-          } else if (*text) {
-            parse_file(file, std::move(**text), nullptr);
-          }
-        });
+        queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry));
         return true;
       }
     }
@@ -149,22 +186,24 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     return true;
   };
 
-  if (job.revision != kWorktree && !paths.empty()) {
+  if (job.revision != kWorktree && !to_read.empty()) {
+    // Blobs are asked for by the ids the tree listing gave.
     std::vector<std::string> names;
-    names.reserve(paths.size());
-    for (const std::string& path : paths)
-      names.push_back(job.revision + ":" + path);
+    names.reserve(to_read.size());
+    for (std::size_t i : to_read) {
+      const SnapshotFile& file = job.files[i];
+      names.push_back(file.oid ? *file.oid : job.revision + ":" + file.git_path);
+    }
     stream_objects_batch(runner, names, [&](std::size_t index, std::optional<BatchBlob>&& blob) {
       return take_alone_until(index) && take(std::move(blob));
     });
   }
-  if (!job.io_error) take_alone_until(paths.size());
-  job.files.resize(next);
+  if (!job.io_error) take_alone_until(to_read.size());
 }
 
 std::optional<Error> snapshot_error(const SnapshotJob& job) {
-  for (const SnapshotFile& file : job.files) {
-    if (file.error) return *file.error;
+  for (std::size_t i = 0; i < job.read_end; ++i) {
+    if (job.files[i].error) return *job.files[i].error;
   }
   return job.io_error;
 }

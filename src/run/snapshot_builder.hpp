@@ -20,9 +20,10 @@ namespace velquorin {
 
 // One listed file of a snapshot: what was read, and what parsing it gave.
 struct SnapshotFile {
-  std::string path;
+  std::string path;                       // as shown: invalid UTF-8 replaced
+  std::string git_path;                   // the bytes git stores, given to git and the file system
   bool present = false;                   // read (not absent at the revision)
-  std::optional<std::string> oid;         // blob id: read through the batch, or hashed
+  std::optional<std::string> oid;         // blob id: from the tree listing or the batch, or hashed
   std::optional<std::string> bytes;       // raw contents, kept for a later comparison
   const SnapshotFile* same_as = nullptr;  // an earlier snapshot's file with the same contents
   // Filled by the parsing task.
@@ -35,8 +36,9 @@ struct SnapshotFile {
 struct SnapshotJob {
   std::string revision;
   bool tests = false;               // test files only, or every other Python file
-  std::vector<SnapshotFile> files;  // the files read, in listing order
+  std::vector<SnapshotFile> files;  // one per listed file, in listing order
   std::optional<Error> io_error;    // the listing or read failure that stopped reading
+  std::size_t read_end = 0;         // files from here on were not reached (after `io_error`)
 };
 
 // Lists and reads the revision's files and queues their parsing on `pool`. With `reuse`, a

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/odd_paths.hpp"
 #include "support/temp_repo.hpp"
 
 namespace velquorin {
@@ -31,6 +32,26 @@ TEST(BlobBatch, AnswersBlobsAndLeavesEverythingElseForASeparateRead) {
   EXPECT_FALSE((*blobs)[3].has_value());  // a name one request line cannot carry
   ASSERT_TRUE((*blobs)[4].has_value());
   EXPECT_EQ((*blobs)[4]->bytes, "");
+}
+
+TEST(BlobBatch, CarriesThePathsExactBytes) {
+  TempRepo repo;
+  const std::vector<std::string>& odd = testing::odd_python_paths();
+  for (const std::string& path : odd)
+    repo.write(path, path);
+  repo.commit("odd names");
+  auto blobs = read_blobs_batch(GitRunner{repo.dir().string()}, "HEAD", odd);
+  ASSERT_TRUE(blobs.has_value());
+  ASSERT_EQ(blobs->size(), odd.size());
+  for (std::size_t i = 0; i < odd.size(); ++i) {
+    // A name with a newline cannot be one request line: it is left to a read on its own.
+    if (odd[i].find('\n') != std::string::npos) {
+      EXPECT_FALSE((*blobs)[i].has_value()) << odd[i];
+      continue;
+    }
+    ASSERT_TRUE((*blobs)[i].has_value()) << odd[i];
+    EXPECT_EQ((*blobs)[i]->bytes, odd[i]);
+  }
 }
 
 TEST(BlobBatch, UnknownRevisionLeavesEveryNameToASeparateRead) {

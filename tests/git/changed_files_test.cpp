@@ -1,9 +1,12 @@
 // Name-status parsing and the changed-file list in commit and working-tree mode.
 #include "git/changed_files.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "git/fake_git.hpp"
+#include "support/odd_paths.hpp"
 #include "support/temp_repo.hpp"
 
 namespace velquorin {
@@ -22,66 +25,75 @@ FileChange renamed(std::string from, std::string to) {
   return {ChangeStatus::renamed, std::move(to), std::move(from)};
 }
 
-TEST(ParseNameStatusLine, RecognisedLines) {
+using namespace std::string_literals;
+
+// Each case is one record of `git diff --name-status -z`.
+TEST(ParseNameStatus, RecognisedRecords) {
   struct Case {
-    std::string line;
+    std::string record;
     FileChange expected;
   };
   const Case cases[] = {
-      {"A\tnew.py", added("new.py")},
-      {"M\tpkg/mod.py", modified("pkg/mod.py")},
-      {"D\told.py", deleted("old.py")},
-      {"R100\told.py\tnew.py", renamed("old.py", "new.py")},
-      {"R087\ta/x.py\tb/x.py\textra", renamed("a/x.py", "b/x.py")},
-      {"M\t", modified("")},
-      {"Mxyz\tp.py", modified("p.py")},
-      {"M\tspaced.py  ", modified("spaced.py  ")},
-      {"A\t\"caf\\303\\251.py\"", added("\"caf\\303\\251.py\"")},
+      {"A\0new.py\0"s, added("new.py")},
+      {"M\0pkg/mod.py\0"s, modified("pkg/mod.py")},
+      {"D\0old.py\0"s, deleted("old.py")},
+      {"R100\0old.py\0new.py\0"s, renamed("old.py", "new.py")},
+      {"M\0\0"s, modified("")},
+      {"Mxyz\0p.py\0"s, modified("p.py")},
+      {"M\0spaced.py  \0"s, modified("spaced.py  ")},
+      {"M\0  \0"s, modified("  ")},
+      // The exact bytes: no quoting, no line ends, tabs and newlines inside names.
+      {"A\0caf\xc3\xa9.py\0"s, added("caf\xc3\xa9.py")},
+      {"A\0\"q\\\".py\0"s, added("\"q\\\".py")},
+      {"M\0a\tb\nc\r\0"s, modified("a\tb\nc\r")},
+      {"R050\0dir one/x.py\0dir\ttwo/\xff.py\0"s,
+       renamed("dir one/x.py", "dir\ttwo/\xef\xbf\xbd.py")},
+      {"A\0last.py"s, added("last.py")},
   };
   for (const Case& c : cases) {
-    auto parsed = parse_name_status_line(c.line);
-    ASSERT_TRUE(parsed.ok()) << c.line << ": " << parsed.error().message;
-    EXPECT_EQ(*parsed, c.expected) << c.line;
+    auto parsed = parse_name_status(c.record);
+    ASSERT_TRUE(parsed.ok()) << c.record << ": " << parsed.error().message;
+    EXPECT_EQ(*parsed, std::vector<FileChange>{c.expected}) << c.record;
   }
 }
 
-TEST(ParseNameStatusLine, ErrorMessages) {
+TEST(ParseNameStatus, ErrorMessages) {
   struct Case {
-    std::string line;
+    std::string output;
     std::string message;
   };
   const Case cases[] = {
-      {"A", "added file missing path"},
-      {"M", "modified file missing path"},
-      {"D", "deleted file missing path"},
-      {"R100\told.py", "renamed file missing new path"},
-      {"R", "renamed file missing new path"},
-      {"C075\ta.py\tb.py", "unsupported git name-status line: C075\ta.py\tb.py"},
-      {"T\ta.py", "unsupported git name-status line: T\ta.py"},
-      {"U\ta.py", "unsupported git name-status line: U\ta.py"},
-      {"m\ta.py", "unsupported git name-status line: m\ta.py"},
-      {"\ta.py", "unsupported git name-status line: \ta.py"},
-      {"", "unsupported git name-status line: "},
+      {"A"s, "added file missing path"},
+      {"M\0"s, "modified file missing path"},
+      {"D\0"s, "deleted file missing path"},
+      {"R100\0old.py\0"s, "renamed file missing new path"},
+      {"R"s, "renamed file missing new path"},
+      {"C075\0a.py\0b.py\0"s, "unsupported git name-status line: C075\ta.py\tb.py"},
+      {"T\0a.py\0"s, "unsupported git name-status line: T\ta.py"},
+      {"U\0a.py\0"s, "unsupported git name-status line: U\ta.py"},
+      {"m\0a.py\0"s, "unsupported git name-status line: m\ta.py"},
+      {"\0a.py\0"s, "unsupported git name-status line: \ta.py"},
+      {"\0"s, "unsupported git name-status line: "},
+      {"X\0\xff\0"s, "unsupported git name-status line: X\t\xef\xbf\xbd"},
+      // A path that looks like a status does not start a record of its own.
+      {"M\0a.py\0T\0b\tc.py\0"s, "unsupported git name-status line: T\tb\tc.py"},
   };
   for (const Case& c : cases) {
-    auto parsed = parse_name_status_line(c.line);
-    ASSERT_FALSE(parsed.ok()) << c.line;
+    auto parsed = parse_name_status(c.output);
+    ASSERT_FALSE(parsed.ok()) << c.output;
     EXPECT_EQ(parsed.error().message, c.message);
     EXPECT_TRUE(parsed.error().causes.empty());
   }
 }
 
-TEST(ParseNameStatus, LinesAndBlanks) {
-  auto parsed = parse_name_status("M\ta.py\r\n\n   \r\nR100\tx\ty\nD\tlast.py");
+TEST(ParseNameStatus, RecordsInOrder) {
+  auto parsed = parse_name_status("M\0a.py\0R100\0x\0y\0D\0M\0"s);
   ASSERT_TRUE(parsed.ok());
-  EXPECT_EQ(*parsed,
-            (std::vector<FileChange>{modified("a.py"), renamed("x", "y"), deleted("last.py")}));
+  // A path named like a status is a path: records are counted, not guessed.
+  EXPECT_EQ(*parsed, (std::vector<FileChange>{modified("a.py"), renamed("x", "y"), deleted("M")}));
   auto empty = parse_name_status("");
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty->empty());
-  auto failed = parse_name_status("M\ta.py\nT\tb.py\nX\n");
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().message, "unsupported git name-status line: T\tb.py");
 }
 
 class ChangedFilesRepo : public ::testing::Test {
@@ -120,7 +132,7 @@ TEST_F(ChangedFilesRepo, CommitMode) {
   auto unknown = list_changed_files(runner(), "nope", "HEAD");
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().message.rfind(
-                "git diff --name-status --find-renames nope..HEAD failed: fatal: ", 0),
+                "git diff --name-status --find-renames -z nope..HEAD failed: fatal: ", 0),
             0u)
       << unknown.error().message;
 }
@@ -142,12 +154,56 @@ TEST_F(ChangedFilesRepo, WorkingTreeMode) {
                                      added(".gitignore"), added("new/untracked.py")}));
 }
 
+// Names that git quotes in its line output are listed as the names themselves, invalid UTF-8
+// replaced, in both modes and across renames.
+TEST_F(ChangedFilesRepo, OddPathsInBothModes) {
+  using testing::shown;
+  const std::vector<std::string>& odd = testing::odd_python_paths();
+  for (const std::string& path : odd)
+    repo.write(path, "value = '" + path + "'\n");
+  repo.git("mv moved/old.py 'moved/\xc3\xb6ld \t\xff.py'");
+  repo.commit("odd names");
+
+  auto changes = list_changed_files(runner(), "base", "HEAD");
+  ASSERT_TRUE(changes.ok()) << changes.error().message;
+  std::vector<FileChange> expected;
+  for (const std::string& path : odd)
+    expected.push_back(added(shown(path)));
+  expected.push_back(renamed("moved/old.py", shown("moved/\xc3\xb6ld \t\xff.py")));
+  std::vector<FileChange> sorted = *changes;
+  const auto by_path = [](const FileChange& a, const FileChange& b) { return a.path < b.path; };
+  std::sort(sorted.begin(), sorted.end(), by_path);
+  std::sort(expected.begin(), expected.end(), by_path);
+  EXPECT_EQ(sorted, expected);
+
+  // Working tree: the odd files edited, one renamed in the index, and an odd untracked file.
+  repo.git("mv 'dir \xc3\xbc/a b.py' 'dir \xc3\xbc/\\ \"x\n.py'");
+  for (const std::string& path : odd) {
+    if (path != "dir \xc3\xbc/a b.py") repo.write(path, "value = 'changed'\n");
+  }
+  repo.write("un\ttracked\xff.py", "u = 1\n");
+  auto worktree = list_changed_files(runner(), "HEAD", ":worktree");
+  ASSERT_TRUE(worktree.ok()) << worktree.error().message;
+  expected.clear();
+  for (const std::string& path : odd) {
+    if (path != "dir \xc3\xbc/a b.py") expected.push_back(modified(shown(path)));
+  }
+  expected.push_back(renamed("dir \xc3\xbc/a b.py", "dir \xc3\xbc/\\ \"x\n.py"));
+  sorted = *worktree;
+  ASSERT_FALSE(sorted.empty());
+  EXPECT_EQ(sorted.back(), added(shown("un\ttracked\xff.py")));
+  sorted.pop_back();
+  std::sort(sorted.begin(), sorted.end(), by_path);
+  std::sort(expected.begin(), expected.end(), by_path);
+  EXPECT_EQ(sorted, expected);
+}
+
 TEST(ListChangedFiles, UntrackedFilesAreAddedOncePerPath) {
   // git itself never repeats these; the stand-in checks the component-wise de-duplication.
   testing::FakeGit git(
       "case \"$1\" in\n"
-      "diff) printf 'M\\tpkg/a.py\\nR100\\tx.py\\tpkg/b.py\\n' ;;\n"
-      "ls-files) printf 'pkg//a.py\\nnew.py\\r\\n\\n  \\nnew.py\\npkg/b.py/\\nlast.py' ;;\n"
+      "diff) printf 'M\\0pkg/a.py\\0R100\\0x.py\\0pkg/b.py\\0' ;;\n"
+      "ls-files) printf 'pkg//a.py\\0new.py\\0\\0new.py\\0pkg/b.py/\\0last.py' ;;\n"
       "esac");
   auto changes = list_changed_files(GitRunner{git.dir().string()}, "main", ":worktree");
   ASSERT_TRUE(changes.ok()) << changes.error().message;
@@ -161,9 +217,9 @@ TEST(ListChangedFiles, ArgumentsOfEachMode) {
   ASSERT_TRUE(list_changed_files(runner, "main", "HEAD").ok());
   ASSERT_TRUE(list_changed_files(runner, "v1", ":worktree").ok());
   EXPECT_EQ(testing::read_whole_file(git.dir() / "calls.txt"),
-            "diff --name-status --find-renames main..HEAD\n"
-            "diff --name-status --find-renames v1\n"
-            "ls-files --others --exclude-standard\n");
+            "diff --name-status --find-renames -z main..HEAD\n"
+            "diff --name-status --find-renames -z v1\n"
+            "ls-files --others --exclude-standard -z\n");
 }
 
 }  // namespace

@@ -46,13 +46,19 @@ TEST(BatchFallback, FailingCatFileFallsBackToShowWithTheSameReport) {
   EXPECT_EQ(out.out, expected.out);
 }
 
+// Commits a file entry lib.py whose blob this repository lacks.
+void commit_missing_blob(const TempRepo& repo) {
+  repo.git("update-index --add --cacheinfo 100644,1111111111111111111111111111111111111111,lib.py");
+  repo.git(
+      "update-ref HEAD \"$(git commit-tree -p HEAD -m missing \"$(git write-tree "
+      "--missing-ok)\")\"");
+}
+
 TEST(BatchFallback, EntryTheBatchCannotReadGoesThroughShowAndItsError) {
   TempRepo repo;
   repo.write("a.py", "x = 1\n");
   repo.commit("base");
-  // A submodule entry named like a Python file, pointing at a commit this repository lacks.
-  repo.git("update-index --add --cacheinfo 160000,1111111111111111111111111111111111111111,lib.py");
-  repo.git("commit -q -m gitlink");
+  commit_missing_blob(repo);
   auto out = run_velquorin(repo.dir(), {"HEAD~1..HEAD"});
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.out, "");
@@ -63,8 +69,7 @@ TEST(BatchFallback, TheBaseSnapshotsErrorWinsOverTheHeads) {
   TempRepo repo;
   repo.write("a.py", "x = 1\n");
   repo.commit("base");
-  repo.git("update-index --add --cacheinfo 160000,1111111111111111111111111111111111111111,lib.py");
-  repo.git("commit -q -m gitlink");
+  commit_missing_blob(repo);
   // Both revisions hold the unreadable entry; the base is read first.
   auto out = run_velquorin(repo.dir(), {"HEAD..HEAD~0"});
   EXPECT_EQ(out.status, 1);
