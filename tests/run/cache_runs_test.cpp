@@ -10,6 +10,7 @@
 #include "cache/record_codec.hpp"
 #include "cache/record_stamp.hpp"
 #include "cache/record_store.hpp"
+#include "git/fake_git.hpp"
 #include "support/temp_repo.hpp"
 
 namespace velquorin {
@@ -167,6 +168,14 @@ TEST_F(CacheRunsTest, TwoRunsAtOnceShareOneCache) {
       EXPECT_EQ(testing::read_whole_file(out + ".err"), "") << round;
     }
   }
+}
+
+TEST_F(CacheRunsTest, AWarmCommitRunReadsNoBlob) {
+  const std::vector<std::string> args = {"base..HEAD", "--allow-parse-errors"};
+  ASSERT_EQ(run_with(cache_env("warm"), args).status, 0);
+  testing::FakeGit git("echo \"$1\" >> \"$(dirname \"$0\")/calls\"\nexec /usr/bin/git \"$@\"");
+  ASSERT_EQ(run_with(cache_env("warm"), args).status, 0);
+  EXPECT_EQ(testing::read_whole_file(git.dir() / "calls"), "diff\nls-tree\nls-tree\nls-tree\n");
 }
 
 TEST_F(CacheRunsTest, ACachedFileIsNotParsedAgain) {
