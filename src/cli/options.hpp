@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "git/worktree_revision.hpp"
+
 namespace velquorin {
 
 enum class OutputFormat { yaml, json };
@@ -18,9 +20,6 @@ struct ItemLimit {
   bool all = false;
   std::uint64_t count = 5;
 };
-
-// The head text that stands for the working tree.
-inline constexpr const char* kWorktree = ":worktree";
 
 struct RunOptions {
   std::string repo = ".";

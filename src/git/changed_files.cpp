@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "cli/options.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "git/worktree_revision.hpp"
 
 namespace velquorin {
 

@@ -5,12 +5,12 @@
 
 #include <cerrno>
 
-#include "cli/options.hpp"
 #include "core/text.hpp"
 #include "git/os_error.hpp"
 #include "git/repository_files.hpp"
 #include "git/worktree_file.hpp"
 #include "git/worktree_path.hpp"
+#include "git/worktree_revision.hpp"
 
 namespace velquorin {
 

@@ -3,10 +3,10 @@
 
 #include <set>
 
-#include "cli/options.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "git/worktree_file.hpp"
+#include "git/worktree_revision.hpp"
 
 namespace velquorin {
 

@@ -4,7 +4,7 @@
 
 #include "core/paths.hpp"
 #include "python/parsed_module.hpp"
-#include "run/snapshot.hpp"
+#include "python/revision_snapshot.hpp"
 
 namespace velquorin {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/analysis_result.hpp"
 #include "analysis/diff/symbol_change.hpp"
 #include "cli/options.hpp"
 #include "report/report_model.hpp"
-#include "run/snapshot.hpp"
 
 namespace velquorin {
 

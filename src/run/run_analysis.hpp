@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_result.hpp"
 #include "core/error.hpp"
 #include "git/git_runner.hpp"
-#include "run/snapshot.hpp"
 
 namespace velquorin {
 

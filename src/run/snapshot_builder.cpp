@@ -5,12 +5,12 @@
 
 #include "analysis/test_files.hpp"
 #include "cache/record_cache.hpp"
-#include "cli/options.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "git/blob_batch.hpp"
 #include "git/blob_id.hpp"
 #include "git/repository_files.hpp"
+#include "git/worktree_revision.hpp"
 #include "python/extract_module.hpp"
 #include "python/parsed_module.hpp"
 

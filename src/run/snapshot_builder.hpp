@@ -12,8 +12,8 @@
 #include "core/error.hpp"
 #include "git/git_runner.hpp"
 #include "python/reference.hpp"
+#include "python/revision_snapshot.hpp"
 #include "python/symbols/symbol.hpp"
-#include "run/snapshot.hpp"
 #include "run/work_pool.hpp"
 
 namespace velquorin {

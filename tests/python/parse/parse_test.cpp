@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "python/parsed_module.hpp"
+#include "python/revision_snapshot.hpp"
 #include "python/symbols/extract_symbols.hpp"
-#include "run/snapshot.hpp"
 
 namespace velquorin {
 namespace {

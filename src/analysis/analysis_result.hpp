@@ -1,0 +1,21 @@
+// The whole result of the analysis of one run.
+#pragma once
+
+#include <vector>
+
+#include "analysis/diff/symbol_change.hpp"
+#include "analysis/test_movement.hpp"
+#include "git/file_change.hpp"
+#include "python/revision_snapshot.hpp"
+
+namespace velquorin {
+
+struct AnalysisResult {
+  std::vector<FileChange> file_changes;
+  RevisionSnapshot before;
+  RevisionSnapshot after;
+  std::vector<SymbolChange> symbol_changes;
+  TestMovementSummary test_movement;
+};
+
+}  // namespace velquorin
