@@ -18,7 +18,8 @@ median wall time and peak memory of:
                  parse of every distinct blob on all cores (build/velquorin_floor)
   previous       the given earlier executable on main..feature (--previous PATH), if any
 
-Each round runs every row once, one after the other, so that all rows meet the same load on
+Besides wall time, the CPU time (user plus system) of each run is given: on a machine shared
+with other work it is the steadier figure. Each round runs every row once, one after the other, so that all rows meet the same load on
 a shared machine; medians are taken over the rounds. The size of the warm cache on disk is
 reported too. The objects are packed (git gc), as in a cloned repository.
 
@@ -172,7 +173,7 @@ def build_corpus(repo, rng):
 
 
 def run_once(command, cwd, env):
-    """Wall seconds and peak memory (MB) of one run of `command`."""
+    """Wall seconds, CPU seconds (user and system) and peak memory (MB) of one run."""
     start = time.perf_counter()
     proc = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
@@ -182,7 +183,7 @@ def run_once(command, cwd, env):
     proc.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("benchmark command failed: %s\n%s" % (" ".join(command), err))
-    return elapsed, usage.ru_maxrss / 1024.0
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
 
 
 def cache_env(directory):
@@ -263,22 +264,24 @@ def main():
         shutil.rmtree(caches, ignore_errors=True)
         for command in (commit, worktree):
             run_once(command, repo, cache_env(warm))
-        samples = {name: ([], []) for name, _, _, _ in rows}
+        samples = {name: ([], [], []) for name, _, _, _ in rows}
         for _ in range(args.runs):
             for name, command, cache, prepare in rows:
                 if prepare:
                     prepare()
-                seconds, peak = run_once(command, repo, cache_env(cache))
+                seconds, cpu, peak = run_once(command, repo, cache_env(cache))
                 if name == "worktree-edit":
                     restore_edited()
                 samples[name][0].append(seconds)
-                samples[name][1].append(peak)
-        print("%-14s %10s %12s" % ("run", "median s", "peak MB"))
+                samples[name][1].append(cpu)
+                samples[name][2].append(peak)
+        print("%-14s %10s %10s %12s" % ("run", "median s", "cpu s", "peak MB"))
         results = {}
         for name, _, _, _ in rows:
             seconds = statistics.median(samples[name][0])
             results[name] = seconds
-            print("%-14s %10.3f %12.1f" % (name, seconds, statistics.median(samples[name][1])))
+            print("%-14s %10.3f %10.3f %12.1f" % (name, seconds, statistics.median(samples[name][1]),
+                                                  statistics.median(samples[name][2])))
         print("warm cache on disk: %.1f MB" % (folder_size(warm) / 1e6))
 
         def ratio(label, a, b):
