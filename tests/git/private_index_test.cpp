@@ -30,8 +30,8 @@ TEST(FindGitDir, AgreesWithGit) {
   TempRepo repo;
   repo.write("pkg/sub/mod.py", "x = 1\n");
   repo.commit("base");
-  repo.git("worktree add -q ../" + repo.dir().filename().string() + "-linked");
-  const fs::path linked = repo.dir().string() + "-linked";
+  repo.git("worktree add -q linked");
+  const fs::path linked = repo.dir() / "linked";
   // A .git file with a relative target, as submodules have.
   repo.git("init -q --bare nested.git");
   repo.write("holder/.git", "gitdir: ../nested.git\n");
@@ -50,7 +50,6 @@ TEST(FindGitDir, AgreesWithGit) {
     ASSERT_TRUE(found.has_value()) << place;
     EXPECT_EQ(fs::canonical(*found).string() + "\n", git.out) << place;
   }
-  fs::remove_all(linked);
 
   EXPECT_EQ(find_git_dir("/"), std::nullopt);
   EXPECT_EQ(find_git_dir((repo.dir() / "missing").string()), std::nullopt);
