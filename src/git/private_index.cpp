@@ -36,24 +36,25 @@ bool is_git_dir(const std::string& path) {
   return is_directory(path + "/objects") && is_directory(path + "/refs");
 }
 
-// Whole content of a small file, or nothing when it cannot be read.
-std::optional<std::string> read_small_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Content of a file of at most `limit` bytes, or nothing when it is larger or cannot be read.
+std::optional<std::string> read_small_file(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::string content;
   char buffer[4096];
   ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+  while (content.size() <= limit &&
+         ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
     if (n > 0) content.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (n < 0) return std::nullopt;
+  if (n < 0 || content.size() > limit) return std::nullopt;
   return content;
 }
 
 // The git directory a `.git` file at `dir`/.git points to ("gitdir: PATH", relative to `dir`).
 std::optional<std::string> git_dir_from_file(const std::string& dir, const std::string& file) {
-  std::optional<std::string> content = read_small_file(file);
+  std::optional<std::string> content = read_small_file(file, PATH_MAX + 16);
   constexpr std::string_view kPrefix = "gitdir: ";
   if (!content || content->compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
   std::string target = content->substr(kPrefix.size());
@@ -65,11 +66,9 @@ std::optional<std::string> git_dir_from_file(const std::string& dir, const std::
   return target;
 }
 
-// Reads `source` in full into a new file `target`, then gives the copy the source's times.
-// Returns 0 or the errno of the failed step.
-int copy_file(int source, const std::string& target) {
-  struct stat info;
-  if (::fstat(source, &info) != 0) return errno;
+// Reads `source`, a regular file, in full into a new file `target`, then gives the copy the
+// source's times. Returns 0 or the errno of the failed step.
+int copy_file(int source, const struct stat& info, const std::string& target) {
   const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) return errno;
   int error = 0;
@@ -143,14 +142,24 @@ Result<std::optional<PrivateIndex>> copy_repository_index(const std::string& wor
   }
   PrivateIndex copy(pattern, pattern + "/index");
 
-  // Reading with O_NOATIME where the owner allows it leaves even the access time alone.
+  // Reading with O_NOATIME where the owner allows it leaves even the access time alone; a
+  // FIFO planted as the index must not block the open.
   const std::string source = *git_dir + "/index";
-  int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(source.c_str(), kFlags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(source.c_str(), kFlags);
   if (fd < 0 && errno == ENOENT) return std::optional<PrivateIndex>(std::move(copy));
-  const int failure = fd < 0 ? errno : copy_file(fd, copy.index_path());
-  if (fd >= 0) ::close(fd);
-  if (failure != 0) return Error::wrap("failed to copy the git index " + source, os_error(failure));
+  const std::string failed = "failed to copy the git index " + source;
+  if (fd < 0) return Error::wrap(failed, os_error(errno));
+  struct stat info;
+  int failure = ::fstat(fd, &info) != 0 ? errno : 0;
+  if (failure == 0 && !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Error::wrap(failed, Error{"not a regular file", {}});
+  }
+  if (failure == 0) failure = copy_file(fd, info, copy.index_path());
+  ::close(fd);
+  if (failure != 0) return Error::wrap(failed, os_error(failure));
   return std::optional<PrivateIndex>(std::move(copy));
 }
 

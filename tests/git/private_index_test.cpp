@@ -81,7 +81,7 @@ TEST(CopyRepositoryIndex, SameBytesAndTimeInAFolderRemovedWithTheCopy) {
   EXPECT_EQ(modified(index).tv_sec, past[1].tv_sec);
 }
 
-TEST(CopyRepositoryIndex, MissingIndexIsNoErrorAndUnreadableOneIs) {
+TEST(CopyRepositoryIndex, MissingIndexIsNoErrorAndAnythingButAFileIsOne) {
   TempRepo repo;  // nothing added yet: no index
   {
     auto copy = copy_repository_index(repo.dir().string());
@@ -89,12 +89,19 @@ TEST(CopyRepositoryIndex, MissingIndexIsNoErrorAndUnreadableOneIs) {
     ASSERT_TRUE(copy->has_value());
     EXPECT_FALSE(fs::exists((*copy)->index_path()));
   }
-  fs::create_directory(repo.dir() / ".git/index");
-  auto copy = copy_repository_index(repo.dir().string());
-  ASSERT_FALSE(copy.ok());
-  EXPECT_EQ(copy.error().message,
-            "failed to copy the git index " + fs::canonical(repo.dir()).string() + "/.git/index");
-  EXPECT_EQ(copy.error().causes, std::vector<std::string>{"Is a directory (os error 21)"});
+  // Whatever stands in for the index, git's own reading would fail on it; copying must neither
+  // hang nor fill the disk.
+  const fs::path index = repo.dir() / ".git/index";
+  const std::string planted[] = {"mkdir", "mkfifo", "ln -s /dev/zero"};
+  for (const std::string& plant : planted) {
+    fs::remove_all(index);
+    ASSERT_EQ(run_shell(repo.dir(), plant + " .git/index").status, 0) << plant;
+    auto copy = copy_repository_index(repo.dir().string());
+    ASSERT_FALSE(copy.ok()) << plant;
+    EXPECT_EQ(copy.error().message,
+              "failed to copy the git index " + fs::canonical(repo.dir()).string() + "/.git/index");
+    EXPECT_EQ(copy.error().causes, std::vector<std::string>{"not a regular file"}) << plant;
+  }
 
   auto outside = copy_repository_index("/");
   ASSERT_TRUE(outside.ok());
