@@ -50,7 +50,8 @@ bool replaced(std::string_view entry) {
   for (std::string_view local : kRepositoryLocalVariables) {
     if (name == local) return true;
   }
-  // Left behind by a dropped GIT_CONFIG_COUNT, they could only clash with the ones set here.
+  // Set here: left behind by a dropped GIT_CONFIG_COUNT, or set by the caller, the caller's
+  // values could only clash with these.
   return starts_with(name, "GIT_CONFIG_KEY_") || starts_with(name, "GIT_CONFIG_VALUE_") ||
          name == "GIT_OPTIONAL_LOCKS";
 }
