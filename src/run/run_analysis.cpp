@@ -8,9 +8,12 @@
 #include "analysis/test_movement.hpp"
 #include "cli/options.hpp"
 #include "git/changed_files.hpp"
+#include "git/private_index.hpp"
 #include "python/parsed_module.hpp"
 #include "run/snapshot_builder.hpp"
 #include "run/work_pool.hpp"
+
+extern char** environ;
 
 namespace velquorin {
 
@@ -32,12 +35,31 @@ std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const Revi
   return Error{std::move(message), {}};
 }
 
+namespace {
+
+// The working-tree diff refreshes the index it reads and writes it back, so it reads a private
+// copy, removed again before this returns, whatever the outcome.
+Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std::string& base,
+                                             const std::string& head) {
+  if (head != kWorktree) return list_changed_files(runner, base, head);
+  Result<std::optional<PrivateIndex>> index = copy_repository_index(runner.repo);
+  if (!index) return std::move(index).error();
+  // Without a repository git fails on its own, and the plain runner gives its message.
+  if (!index->has_value()) return list_changed_files(runner, base, head);
+  const GitRunner private_runner{runner.repo,
+                                 make_git_environment(environ, (*index)->index_path())};
+  return list_changed_files(private_runner, base, head);
+}
+
+}  // namespace
+
 Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
                                     const std::string& head, bool allow_parse_errors) {
-  const GitRunner runner{repo};
+  // The environment is built once: a run starts a git process per batch or file read.
+  const GitRunner runner{repo, make_git_environment(environ)};
   AnalysisResult result;
 
-  auto changes = list_changed_files(runner, base, head);
+  auto changes = list_changes(runner, base, head);
   if (!changes) return std::move(changes).error();
   result.file_changes = std::move(*changes);
 
