@@ -1,5 +1,6 @@
 # bash completion for velquorin: options, their values, and git refs for RANGE, --base and --head.
 # Installed as share/bash-completion/completions/velquorin; needs the bash-completion helpers.
+# shellcheck disable=SC2207  # compgen output: ref names and option words hold no blanks or globs
 
 # Prints the branches, tags and remote branches of the repository named by an earlier --repo
 # (or of the current directory), then HEAD.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers shared by the install, completion and package tests (sourced by bash).
 
 failures=0

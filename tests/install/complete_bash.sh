@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Loads bash-completion and the velquorin completion into this bash, completes one command line
 # as readline would hand it over, and prints the candidates as whole words.
 # Usage: bash complete_bash.sh COMPLETION_FILE LINE

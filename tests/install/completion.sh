@@ -5,6 +5,7 @@
 set -euo pipefail
 shell=$1 binary=$2 source_dir=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/install/common.sh
 . "$here/common.sh"
 
 make_repo "$scratch/repo" main feature tag:v1.0

@@ -5,6 +5,7 @@
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/install/common.sh
 . "$here/common.sh"
 
 version=$(sed -n 's/^CPACK_PACKAGE_VERSION:STATIC=//p; s/^CMAKE_PROJECT_VERSION:STATIC=//p' \

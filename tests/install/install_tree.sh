@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/install/common.sh
 . "$here/common.sh"
 
 prefix=$scratch/prefix
