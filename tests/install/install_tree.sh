@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built tree into a temporary prefix and checks the installed files: the program
-# runs, the manual page renders without warnings and documents every option of --help with its
-# default, and the completions are where bash-completion, zsh and fish look for them.
+# runs, bash-completion, zsh and fish load the completions from there, and the manual page
+# renders without warnings and documents every option of --help with its default.
 # Usage: install_tree.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -19,6 +19,19 @@ for file in bin/velquorin share/man/man1/velquorin.1 \
 done
 [ -x "$prefix/bin/velquorin" ] || fail "bin/velquorin is not executable"
 "$prefix/bin/velquorin" --help >"$scratch/help" || fail "installed velquorin --help failed"
+
+# Each shell's own loader finds the installed completion when the prefix is among its data
+# directories.
+mkdir -p "$scratch/home"
+export HOME=$scratch/home
+XDG_DATA_DIRS=$prefix/share bash -c \
+  '. /usr/share/bash-completion/bash_completion; _completion_loader velquorin; complete -p velquorin' \
+  2>&1 | grep -q -- '-F _velquorin velquorin$' || fail "bash-completion does not load the completion"
+PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share fish -c 'complete -C "velquorin --de"' 2>&1 \
+  | grep -q '^--detail' || fail "fish does not load the completion"
+zsh -fc 'fpath=($1 $fpath); autoload -Uz compinit; compinit -u -D; print -r -- $_comps[velquorin]' \
+  zsh "$prefix/share/zsh/site-functions" 2>&1 | grep -qx _velquorin \
+  || fail "zsh's compinit does not load the completion"
 
 page=$prefix/share/man/man1/velquorin.1
 MANWIDTH=80 man --warnings -E UTF-8 -P cat -l "$page" >"$scratch/page" 2>"$scratch/warnings" \
