@@ -6,8 +6,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 say() { printf 'setup: %s\n' "$*" >&2; }
 
-packages=(g++ cmake ninja-build git pkg-config libyaml-dev libcli11-dev nlohmann-json3-dev
-  libgtest-dev libjemalloc-dev nodejs npm)
+# Build: compilers, libraries, scdoc for the manual page. Tests: man-db renders the page;
+# bash-completion, zsh and fish load the completions; dpkg-dev (with file, for cpack's shlibdeps)
+# and lintian build and check the Debian package.
+packages=(g++ cmake ninja-build git pkg-config libyaml-dev nlohmann-json3-dev libgtest-dev
+  libjemalloc-dev nodejs npm scdoc man-db bash-completion zsh fish dpkg-dev file lintian)
 
 missing=()
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
