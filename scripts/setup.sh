@@ -6,8 +6,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 say() { printf 'setup: %s\n' "$*" >&2; }
 
+# python3-yaml and python3-jsonschema: the report schema and recipe tests (Debian's python3).
 packages=(g++ cmake ninja-build git pkg-config libyaml-dev libcli11-dev nlohmann-json3-dev
-  libgtest-dev libjemalloc-dev nodejs npm)
+  libgtest-dev libjemalloc-dev nodejs npm python3-yaml python3-jsonschema)
 
 missing=()
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
