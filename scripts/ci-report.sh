@@ -69,6 +69,10 @@ value() {
   ' "$report_file"
 }
 
+# A fence longer than any run of backticks in what it encloses.
+fence='```'
+while grep -qF "$fence" "$report_file" "$error_file"; do fence+='`'; done
+
 short=${merge_base:0:12}
 {
   if [ $status -eq 0 ]; then
@@ -87,15 +91,15 @@ short=${merge_base:0:12}
       hint=$(value omitted hint)
       [ -n "$hint" ] && summary+=" ($hint)"
     fi
-    printf '%s\n\n```yaml\n' "$summary"
+    printf '%s\n\n%syaml\n' "$summary" "$fence"
     # The report ends with an empty line; the fence closes right after its last line.
     sed -e '${/^$/d;}' "$report_file"
-    printf '```\n'
+    printf '%s\n' "$fence"
   else
-    printf '**velquorin** `%s..HEAD` (merge base with %s) failed with exit status %d:\n\n```text\n' \
-      "$short" "$base_ref" "$status"
+    printf '**velquorin** `%s..HEAD` (merge base with %s) failed with exit status %d:\n\n%stext\n' \
+      "$short" "$base_ref" "$status" "$fence"
     cat "$error_file"
-    printf '```\n'
+    printf '%s\n' "$fence"
   fi
 } >"$output"
 

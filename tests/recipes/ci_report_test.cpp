@@ -130,7 +130,8 @@ TEST_F(CiReportTest, ShallowCloneWithoutTheBaseAsksForFullHistory) {
 }
 
 TEST_F(CiReportTest, VelquorinFailureGoesIntoTheMarkdownAndTheExitStatus) {
-  repo.write("pkg/broken.py", "def broken(:\n");
+  // Backticks in the error (a file name here) get a longer fence around it.
+  repo.write("pkg/```broken.py", "def broken(:\n");
   repo.commit("broken");
   const auto run = run_script(repo.dir(), "main");
   EXPECT_EQ(run.status, 1);
@@ -138,11 +139,12 @@ TEST_F(CiReportTest, VelquorinFailureGoesIntoTheMarkdownAndTheExitStatus) {
   const std::string report = read_whole_file(repo.dir() / "velquorin-report.md");
   EXPECT_EQ(report.rfind("**velquorin** `" + merge_base.substr(0, 12) +
                              "..HEAD` (merge base with main) failed with exit status 1:\n\n"
-                             "```text\nError: Python parse errors found.\n",
+                             "````text\nError: Python parse errors found.\n",
                          0),
             0u)
       << report;
-  EXPECT_EQ(report.substr(report.size() - 4), "```\n");
+  EXPECT_NE(report.find("\n- pkg/```broken.py\n"), std::string::npos) << report;
+  EXPECT_EQ(report.substr(report.size() - 6), "\n````\n");
 }
 
 }  // namespace

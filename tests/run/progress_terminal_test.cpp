@@ -89,7 +89,7 @@ class ProgressTerminalTest : public ::testing::Test {
   static void SetUpTestSuite() {
     repo = new TempRepo();
     std::size_t files = 0;
-    for (std::size_t batch = 1500; files < 48000; batch = files) {
+    for (std::size_t batch = 400; files < 51200; batch = files) {
       for (std::size_t i = files; i < files + batch; ++i)
         repo->write("pkg" + std::to_string(i % 50) + "/mod" + std::to_string(i) + ".py",
                     module_text(i));
