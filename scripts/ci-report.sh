@@ -96,6 +96,7 @@ short=${merge_base:0:12}
     sed -e '${/^$/d;}' "$report_file"
     printf '%s\n' "$fence"
   else
+    # shellcheck disable=SC2016 # the backticks are Markdown
     printf '**velquorin** `%s..HEAD` (merge base with %s) failed with exit status %d:\n\n%stext\n' \
       "$short" "$base_ref" "$status" "$fence"
     cat "$error_file"
