@@ -54,7 +54,10 @@ Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std:
 }  // namespace
 
 Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
-                                    const std::string& head, bool allow_parse_errors) {
+                                    const std::string& head, bool allow_parse_errors,
+                                    RunProgress* progress) {
+  RunProgress unwatched;
+  RunProgress& counters = progress != nullptr ? *progress : unwatched;
   // The environment is built once: a run starts a git process per batch or file read.
   const GitRunner runner{repo, make_git_environment(environ)};
   AnalysisResult result;
@@ -67,14 +70,15 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   // pool parses what has been read; the first failure in that order ends the run once the
   // pool is idle. Unchanged head files reuse what their base version gave: same blob id, or
   // same bytes when the head is the working tree.
+  set_stage(counters, RunStage::parsing);
   WorkPool pool;
   SnapshotJob base_job{base, false, {}, std::nullopt};
   SnapshotJob head_job{head, false, {}, std::nullopt};
   SnapshotJob tests_job{head, true, {}, std::nullopt};
-  start_snapshot(runner, pool, base_job, nullptr, head == kWorktree);
-  if (!base_job.io_error) start_snapshot(runner, pool, head_job, &base_job, false);
+  start_snapshot(runner, pool, base_job, nullptr, head == kWorktree, counters);
+  if (!base_job.io_error) start_snapshot(runner, pool, head_job, &base_job, false, counters);
   if (!base_job.io_error && !head_job.io_error) {
-    start_snapshot(runner, pool, tests_job, nullptr, false);
+    start_snapshot(runner, pool, tests_job, nullptr, false, counters);
   }
   pool.wait();
   for (const SnapshotJob* job : {&base_job, &head_job, &tests_job}) {
@@ -85,6 +89,7 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   result.before = finish_snapshot(base_job);
   std::optional<RevisionSnapshot> tests = finish_snapshot(tests_job);
 
+  set_stage(counters, RunStage::analysing);
   if (!allow_parse_errors) {
     if (auto refusal = parse_error_gate(result.before, result.after, *tests)) return *refusal;
   }

@@ -47,7 +47,7 @@ const SnapshotFile* find_same(const std::map<std::string_view, const SnapshotFil
 }  // namespace
 
 void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
-                    const SnapshotJob* reuse, bool keep_bytes) {
+                    const SnapshotJob* reuse, bool keep_bytes, RunProgress& progress) {
   auto listed = list_python_files(runner, job.revision);
   if (!listed) {
     job.io_error = std::move(listed).error();
@@ -58,6 +58,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     if (is_test_file(decode_utf8_lossy(listed_file.path)) == job.tests)
       listed_files.push_back(std::move(listed_file));
   }
+  add_files(progress, paths.size());
 
   std::map<std::string_view, const SnapshotFile*> reusable;
   if (reuse != nullptr) {
@@ -89,17 +90,24 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
         --next;
         return false;
       }
-      if (!*text) return true;
+      if (!*text) {
+        file_done(progress);
+        return true;
+      }
       bytes = std::move(**text);
     }
     file.present = true;
     file.same_as = find_same(reusable, file, bytes);
-    if (file.same_as != nullptr) return true;
+    if (file.same_as != nullptr) {
+      file_done(progress);
+      return true;
+    }
     if (keep_bytes) file.bytes = bytes;
-    pool.submit([&file, from_batch, bytes = std::move(bytes)]() mutable {
+    pool.submit([&file, &progress, from_batch, bytes = std::move(bytes)]() mutable {
       // Text from git is decoded leniently; valid UTF-8 (the usual case) needs no copy.
       const bool as_is = !from_batch || is_valid_utf8(bytes);
       parse_file(file, as_is ? std::move(bytes) : decode_utf8_lossy(bytes));
+      file_done(progress);
     });
     return true;
   };

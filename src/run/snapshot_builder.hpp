@@ -12,6 +12,7 @@
 #include "git/git_runner.hpp"
 #include "python/reference.hpp"
 #include "python/symbols/symbol.hpp"
+#include "run/run_progress.hpp"
 #include "run/snapshot.hpp"
 #include "run/work_pool.hpp"
 
@@ -41,9 +42,10 @@ struct SnapshotJob {
 
 // Lists and reads the revision's files and queues their parsing on `pool`. With `reuse`, a
 // file whose path and contents equal one of `reuse`'s files is not parsed again. With
-// `keep_bytes`, raw contents stay in the job for a later snapshot's comparison.
+// `keep_bytes`, raw contents stay in the job for a later snapshot's comparison. Each listed
+// file is added to `progress` and counted done once parsed, reused or found absent.
 void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
-                    const SnapshotJob* reuse, bool keep_bytes);
+                    const SnapshotJob* reuse, bool keep_bytes, RunProgress& progress);
 
 // After the pool is idle: the first failure in listing order (a parser failure of a file
 // that was read, else the failure that stopped reading), if any.
