@@ -150,8 +150,8 @@ bool wait_succeeded(pid_t pid) {
 }
 
 // Starts git with its outputs on the two pipes; returns the errno of a failed start, or 0.
-int spawn_git(const std::string& repo, const std::vector<std::string>& args, Pipe* in_pipe,
-              Pipe& out_pipe, Pipe& err_pipe, pid_t& pid) {
+int spawn_git(const std::string& repo, const std::vector<std::string>& args,
+              char* const* environment, Pipe* in_pipe, Pipe& out_pipe, Pipe& err_pipe, pid_t& pid) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>("git"));
@@ -181,7 +181,7 @@ int spawn_git(const std::string& repo, const std::vector<std::string>& args, Pip
     sigaddset(&defaults, SIGPIPE);
     rc = posix_spawnattr_setsigdefault(&attributes, &defaults);
     if (rc == 0) rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    if (rc == 0) rc = ::posix_spawnp(&pid, "git", &actions, &attributes, argv.data(), environ);
+    if (rc == 0) rc = ::posix_spawnp(&pid, "git", &actions, &attributes, argv.data(), environment);
     posix_spawnattr_destroy(&attributes);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -214,9 +214,11 @@ GitOutcome run_git_impl(const GitRunner& runner, const std::vector<std::string>&
   if (int e = open_pipe(out_pipe); e != 0) return GitStartFailure{os_error(e)};
   if (int e = open_pipe(err_pipe); e != 0) return GitStartFailure{os_error(e)};
 
+  std::shared_ptr<const GitEnvironment> environment = runner.environment;
+  if (environment == nullptr) environment = make_git_environment(environ);
   pid_t pid = 0;
-  if (int e = spawn_git(runner.repo, args, input != nullptr ? &in_pipe : nullptr, out_pipe,
-                        err_pipe, pid);
+  if (int e = spawn_git(runner.repo, args, environment->pointers.data(),
+                        input != nullptr ? &in_pipe : nullptr, out_pipe, err_pipe, pid);
       e != 0)
     return GitStartFailure{os_error(e)};
   in_pipe.read_end.reset();

@@ -2,17 +2,22 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "core/error.hpp"
+#include "git/git_environment.hpp"
 
 namespace velquorin {
 
+// Where git runs and with which environment; without one, each call builds it from the current
+// process environment (make_git_environment).
 struct GitRunner {
   std::string repo;
+  std::shared_ptr<const GitEnvironment> environment = nullptr;
 };
 
 // Three-way outcome of one git run.
@@ -27,8 +32,8 @@ struct GitCommandFailure {
 };
 using GitOutcome = std::variant<GitSuccess, GitStartFailure, GitCommandFailure>;
 
-// Runs git with exactly `args`, working directory = repository root, standard input from
-// /dev/null, both outputs drained together.
+// Runs git with exactly `args`, working directory = repository root, the runner's environment,
+// standard input from /dev/null, both outputs drained together.
 GitOutcome run_git_raw(const GitRunner& runner, const std::vector<std::string>& args);
 
 // Receives standard output chunk by chunk; returning false stops reading (git is then ended

@@ -9,6 +9,35 @@ namespace velquorin {
 
 namespace {
 
+// Every node kind that extraction keys on, with the facts it carries. Kinds without flags or
+// counter are the reference sites and names that make_node_kinds looks up by exact symbol.
+constexpr KeyedKind kKeyedKinds[] = {
+    {"comment", true, kKindComment, MetricCounter::none},
+    {"function_definition", true, kKindFunctionDefinition, MetricCounter::none},
+    {"class_definition", true, kKindClassDefinition, MetricCounter::none},
+    {"decorated_definition", true, kKindDecoratedDefinition, MetricCounter::none},
+    {"identifier", true, kKindIdentifierName, MetricCounter::none},
+    {":", false, kKindColonName, MetricCounter::none},
+    {"if_statement", true, kKindRaisesNesting, MetricCounter::branches},
+    {"conditional_expression", true, 0, MetricCounter::branches},
+    {"for_statement", true, kKindRaisesNesting, MetricCounter::loops},
+    {"while_statement", true, kKindRaisesNesting, MetricCounter::loops},
+    {"try_statement", true, kKindRaisesNesting, MetricCounter::none},
+    {"with_statement", true, kKindRaisesNesting, MetricCounter::with},
+    {"match_statement", true, kKindRaisesNesting, MetricCounter::match},
+    {"case_clause", true, kKindRaisesNesting, MetricCounter::none},
+    // Handlers written "except" and "except*" alike: the grammar has no separate kind for the
+    // group form.
+    {"except_clause", true, kKindRaisesNesting, MetricCounter::exceptions},
+    {"boolean_operator", true, 0, MetricCounter::bool_ops},
+    {"call", true, 0, MetricCounter::none},
+    {"import_statement", true, 0, MetricCounter::none},
+    {"import_from_statement", true, 0, MetricCounter::none},
+    {"attribute", true, 0, MetricCounter::none},
+};
+
+constexpr std::string_view kKeyedFields[] = {"body", "function", "object", "attribute"};
+
 KindInfo classify(const TSLanguage* language, TSSymbol symbol) {
   KindInfo info;
   const char* raw_name = ts_language_symbol_name(language, symbol);
@@ -17,29 +46,10 @@ KindInfo classify(const TSLanguage* language, TSSymbol symbol) {
   info.name = name;
   // Every symbol that the runtime reports for a node is visible, so "regular" means named.
   if (ts_language_symbol_type(language, symbol) == TSSymbolTypeRegular) info.flags |= kKindNamed;
-  if (name == "comment") info.flags |= kKindComment;
-  if (name == "function_definition") info.flags |= kKindFunctionDefinition;
-  if (name == "class_definition") info.flags |= kKindClassDefinition;
-  if (name == "decorated_definition") info.flags |= kKindDecoratedDefinition;
-  if (name == "identifier") info.flags |= kKindIdentifierName;
-  if (name == ":") info.flags |= kKindColonName;
-  if (name == "if_statement" || name == "for_statement" || name == "while_statement" ||
-      name == "try_statement" || name == "with_statement" || name == "match_statement" ||
-      name == "case_clause" || name == "except_clause" || name == "except_group_clause") {
-    info.flags |= kKindRaisesNesting;
-  }
-  if (name == "if_statement" || name == "conditional_expression") {
-    info.counter = MetricCounter::branches;
-  } else if (name == "for_statement" || name == "while_statement") {
-    info.counter = MetricCounter::loops;
-  } else if (name == "boolean_operator") {
-    info.counter = MetricCounter::bool_ops;
-  } else if (name == "except_clause" || name == "except_group_clause") {
-    info.counter = MetricCounter::exceptions;
-  } else if (name == "match_statement") {
-    info.counter = MetricCounter::match;
-  } else if (name == "with_statement") {
-    info.counter = MetricCounter::with;
+  for (const KeyedKind& keyed : kKeyedKinds) {
+    if (keyed.name != name) continue;
+    info.flags |= keyed.flags;
+    info.counter = keyed.counter;
   }
   return info;
 }
@@ -93,6 +103,14 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.object_field = field(language, "object");
   kinds.attribute_field = field(language, "attribute");
   return kinds;
+}
+
+std::span<const KeyedKind> keyed_kinds() {
+  return kKeyedKinds;
+}
+
+std::span<const std::string_view> keyed_fields() {
+  return kKeyedFields;
 }
 
 const NodeKinds& node_kinds_for(const TSLanguage* language, NodeKinds& scratch) {

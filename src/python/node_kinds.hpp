@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,15 @@ struct KindInfo {
   MetricCounter counter = MetricCounter::none;
 };
 
+// A node kind that extraction keys on: its name, whether the grammar declares it as a named node,
+// and the facts that every symbol of that name gets.
+struct KeyedKind {
+  std::string_view name;
+  bool named = true;
+  std::uint16_t flags = 0;
+  MetricCounter counter = MetricCounter::none;
+};
+
 // The runtime's own symbols for error nodes, above every grammar symbol.
 inline constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
 inline constexpr TSSymbol kErrorRepeatSymbol = static_cast<TSSymbol>(-2);
@@ -77,6 +87,12 @@ struct NodeKinds {
     return symbol == kErrorSymbol ? error : error_repeat;
   }
 };
+
+// Every node kind that extraction keys on; a kind missing from the grammar would count nothing.
+std::span<const KeyedKind> keyed_kinds();
+
+// Every field name that extraction keys on.
+std::span<const std::string_view> keyed_fields();
 
 // Builds the table of `language`.
 NodeKinds make_node_kinds(const TSLanguage* language);

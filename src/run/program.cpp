@@ -7,6 +7,7 @@
 #include "cli/command_line.hpp"
 #include "report/build_report.hpp"
 #include "report/render.hpp"
+#include "run/progress_line.hpp"
 #include "run/run_analysis.hpp"
 
 namespace velquorin {
@@ -41,8 +42,16 @@ int run_program(const std::vector<std::string>& args) {
   }
   const RunOptions& options = std::get<RunOptions>(parsed);
 
-  auto result = run_analysis(options.repo, options.base, options.head, options.allow_parse_errors);
-  if (!result) return fail(result.error());
+  // On a terminal, a long run shows what it is doing on standard error; the line is erased
+  // before the report or an error is written.
+  RunProgress progress;
+  ProgressLine progress_line(progress, STDERR_FILENO, progress_line_wanted(STDERR_FILENO));
+  auto result =
+      run_analysis(options.repo, options.base, options.head, options.allow_parse_errors, &progress);
+  if (!result) {
+    progress_line.finish();
+    return fail(result.error());
+  }
   // The analysis holds hundreds of thousands of small records and the process ends right after
   // the report, so they are left to the operating system instead of being freed one by one.
   static const AnalysisResult* kept = nullptr;
@@ -50,6 +59,7 @@ int run_program(const std::vector<std::string>& args) {
 
   const AnalysisReport report =
       build_report(*kept, options.detail, options.limit, options.caller_preview_limit);
+  progress_line.finish();
   std::string text;
   if (options.format == OutputFormat::json) {
     text = render_json(report);

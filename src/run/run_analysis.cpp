@@ -11,9 +11,12 @@
 #include "cache/record_cache.hpp"
 #include "cli/options.hpp"
 #include "git/changed_files.hpp"
+#include "git/private_index.hpp"
 #include "python/parsed_module.hpp"
 #include "run/snapshot_builder.hpp"
 #include "run/work_pool.hpp"
+
+extern char** environ;
 
 namespace velquorin {
 
@@ -35,12 +38,34 @@ std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const Revi
   return Error{std::move(message), {}};
 }
 
+namespace {
+
+// The working-tree diff refreshes the index it reads and writes it back, so it reads a private
+// copy, removed again before this returns, whatever the outcome.
+Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std::string& base,
+                                             const std::string& head) {
+  if (head != kWorktree) return list_changed_files(runner, base, head);
+  Result<std::optional<PrivateIndex>> index = copy_repository_index(runner.repo);
+  if (!index) return std::move(index).error();
+  // Without a repository git fails on its own, and the plain runner gives its message.
+  if (!index->has_value()) return list_changed_files(runner, base, head);
+  const GitRunner private_runner{runner.repo,
+                                 make_git_environment(environ, (*index)->index_path())};
+  return list_changed_files(private_runner, base, head);
+}
+
+}  // namespace
+
 Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
-                                    const std::string& head, bool allow_parse_errors) {
-  const GitRunner runner{repo};
+                                    const std::string& head, bool allow_parse_errors,
+                                    RunProgress* progress) {
+  RunProgress unwatched;
+  RunProgress& counters = progress != nullptr ? *progress : unwatched;
+  // The environment is built once: a run starts a git process per batch or file read.
+  const GitRunner runner{repo, make_git_environment(environ)};
   AnalysisResult result;
 
-  auto changes = list_changed_files(runner, base, head);
+  auto changes = list_changes(runner, base, head);
   if (!changes) return std::move(changes).error();
   result.file_changes = std::move(*changes);
 
@@ -50,14 +75,17 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   // same bytes when the head is the working tree. File versions whose records the cache
   // holds are not parsed; the records of the others are stored while the analysis runs.
   const std::unique_ptr<RecordCache> cache = RecordCache::open(cache_settings_from_environment());
+  set_stage(counters, RunStage::parsing);
   WorkPool pool;
   SnapshotJob base_job{base, false, {}, std::nullopt};
   SnapshotJob head_job{head, false, {}, std::nullopt};
   SnapshotJob tests_job{head, true, {}, std::nullopt};
-  start_snapshot(runner, pool, base_job, nullptr, head == kWorktree, cache.get());
-  if (!base_job.io_error) start_snapshot(runner, pool, head_job, &base_job, false, cache.get());
+  start_snapshot(runner, pool, base_job, nullptr, head == kWorktree, cache.get(), counters);
+  if (!base_job.io_error) {
+    start_snapshot(runner, pool, head_job, &base_job, false, cache.get(), counters);
+  }
   if (!base_job.io_error && !head_job.io_error) {
-    start_snapshot(runner, pool, tests_job, nullptr, false, cache.get());
+    start_snapshot(runner, pool, tests_job, nullptr, false, cache.get(), counters);
   }
   pool.wait();
   std::jthread storing;  // joined on every way out
@@ -70,6 +98,7 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   result.before = finish_snapshot(base_job);
   std::optional<RevisionSnapshot> tests = finish_snapshot(tests_job);
 
+  set_stage(counters, RunStage::analysing);
   if (!allow_parse_errors) {
     if (auto refusal = parse_error_gate(result.before, result.after, *tests)) return *refusal;
   }

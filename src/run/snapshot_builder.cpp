@@ -68,10 +68,12 @@ const SnapshotFile* find_same(const std::map<std::string_view, const SnapshotFil
 // Queues the decoding of a cached entry for `file`. An intact entry that does not decode
 // should not exist; should it, the file is read and parsed after all.
 void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& revision,
-                  SnapshotFile& file, RecordCache& cache, std::string entry) {
-  pool.submit([&file, &runner, &cache, revision, entry = std::move(entry)] {
+                  SnapshotFile& file, RecordCache& cache, std::string entry,
+                  RunProgress& progress) {
+  pool.submit([&file, &runner, &cache, &progress, revision, entry = std::move(entry)] {
     if (auto records = cache.decode(*file.oid, file.path, entry)) {
       take_records(file, std::move(*records));
+      file_done(progress);
       return;
     }
     auto text = read_file_version(runner, revision, file.git_path);
@@ -82,13 +84,15 @@ void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& re
     } else {
       file.present = false;
     }
+    file_done(progress);
   });
 }
 
 }  // namespace
 
 void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
-                    const SnapshotJob* reuse, bool keep_bytes, RecordCache* cache) {
+                    const SnapshotJob* reuse, bool keep_bytes, RecordCache* cache,
+                    RunProgress& progress) {
   auto listed = list_python_files(runner, job.revision);
   if (!listed) {
     job.io_error = std::move(listed).error();
@@ -99,6 +103,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     if (is_test_file(decode_utf8_lossy(listed_file.path)) == job.tests)
       listed_files.push_back(std::move(listed_file));
   }
+  add_files(progress, listed_files.size());
 
   std::map<std::string_view, const SnapshotFile*> reusable;
   if (reuse != nullptr) {
@@ -125,12 +130,13 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
       file.same_as = find_same(reusable, file, nullptr);
       if (file.same_as != nullptr) {
         file.present = true;
+        file_done(progress);
         continue;
       }
       if (cache != nullptr) {
         if (auto entry = cache->find(*file.oid, file.path)) {
           file.present = true;
-          queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry));
+          queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry), progress);
           continue;
         }
       }
@@ -155,7 +161,10 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
         job.read_end = to_read[--next];
         return false;
       }
-      if (!*text) return true;
+      if (!*text) {
+        file_done(progress);
+        return true;
+      }
       bytes = std::move(**text);
     }
     file.present = true;
@@ -165,16 +174,20 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
       if (file.oid->empty()) file.oid.reset();
     }
     file.same_as = find_same(reusable, file, &bytes);
-    if (file.same_as != nullptr) return true;
+    if (file.same_as != nullptr) {
+      file_done(progress);
+      return true;
+    }
     if (keep_bytes) file.bytes = bytes;
     if (cache != nullptr && file.oid) {
       if (auto entry = cache->find(*file.oid, file.path)) {
-        queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry));
+        queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry), progress);
         return true;
       }
     }
-    pool.submit([&file, from_batch, cache, bytes = std::move(bytes)]() mutable {
+    pool.submit([&file, &progress, from_batch, cache, bytes = std::move(bytes)]() mutable {
       parse_file(file, as_text(std::move(bytes), from_batch), cache);
+      file_done(progress);
     });
     return true;
   };

@@ -14,6 +14,7 @@
 #include "python/reference.hpp"
 #include "python/revision_snapshot.hpp"
 #include "python/symbols/symbol.hpp"
+#include "run/run_progress.hpp"
 #include "run/work_pool.hpp"
 
 namespace velquorin {
@@ -45,9 +46,11 @@ struct SnapshotJob {
 // file whose path and contents equal one of `reuse`'s files is not parsed again. With
 // `keep_bytes`, raw contents stay in the job for a later snapshot's comparison. With `cache`,
 // a file whose records it holds is not parsed, and the records of parsed files are queued
-// for storing in it.
+// for storing in it. Each listed file is added to `progress` and counted done once parsed,
+// taken from the cache, reused or found absent.
 void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
-                    const SnapshotJob* reuse, bool keep_bytes, RecordCache* cache);
+                    const SnapshotJob* reuse, bool keep_bytes, RecordCache* cache,
+                    RunProgress& progress);
 
 // After the pool is idle: the first failure in listing order (a parser failure of a file
 // that was read, else the failure that stopped reading), if any.

@@ -1,5 +1,5 @@
 // Test fixtures: a throwaway git repository in a temporary folder, and running the built
-// velquorin executable with captured output and exit status.
+// velquorin executable with captured output and exit status (optionally keeping its reports).
 #pragma once
 
 #include <sys/wait.h>
@@ -100,6 +100,23 @@ class TempRepo {
   std::filesystem::path dir_;
 };
 
+// When VELQUORIN_REPORT_DUMP_DIR names a folder, keeps a copy of the report of a successful
+// run there (report-*.json or report-*.yaml, never overwritten) for the schema check.
+inline void dump_report(const CommandOutput& run) {
+  const char* folder = std::getenv("VELQUORIN_REPORT_DUMP_DIR");
+  if (folder == nullptr || *folder == '\0' || run.status != 0) return;
+  std::filesystem::create_directories(folder);
+  const bool json = run.out.rfind("{\n", 0) == 0;
+  if (!json && run.out.rfind("schema_version: ", 0) != 0) return;
+  std::string name = std::string(folder) + (json ? "/report-XXXXXX.json" : "/report-XXXXXX.yaml");
+  const int fd = mkstemps(name.data(), 5);
+  if (fd < 0) throw std::runtime_error("cannot create a report file in " + std::string(folder));
+  const bool written =
+      ::write(fd, run.out.data(), run.out.size()) == static_cast<ssize_t>(run.out.size());
+  ::close(fd);
+  if (!written) throw std::runtime_error("cannot write " + name);
+}
+
 // Runs the built velquorin with `args` in `dir`; `env` is a prefix such as "PATH=/x ". The
 // record cache is off unless `env` sets VELQUORIN_CACHE or VELQUORIN_CACHE_DIR, so runs share
 // no state and never write to the home folder.
@@ -111,7 +128,9 @@ inline CommandOutput run_velquorin(const std::filesystem::path& dir,
       (cache_chosen ? "" : "VELQUORIN_CACHE=off ") + env + shell_quote(VELQUORIN_BINARY);
   for (const auto& arg : args)
     command += " " + shell_quote(arg);
-  return run_shell(dir, command);
+  CommandOutput run = run_shell(dir, command);
+  dump_report(run);
+  return run;
 }
 
 }  // namespace velquorin::testing

@@ -97,9 +97,22 @@ void append_parameter(std::vector<Parameter>& out, std::string_view rest, Parame
   out.push_back(std::move(parameter));
 }
 
+// The "(" that opens the parameter list: the first one outside quotes and brackets, so that
+// a type-parameter list such as "[T: (int, str)]" before it is passed over. A header without
+// such a "(" (only in files with parse errors) falls back to its first "(".
+std::size_t find_parameters_open(std::string_view header) {
+  TopLevelScanner scanner;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    bool outside = scanner.quote == 0 && scanner.depth == 0;
+    scanner.at_top_level(header[i]);
+    if (outside && header[i] == '(') return i;
+  }
+  return header.find('(');
+}
+
 std::vector<Parameter> parse_parameters(std::string_view header) {
   std::vector<Parameter> parameters;
-  std::size_t open = header.find('(');
+  std::size_t open = find_parameters_open(header);
   std::size_t close = header.rfind(')');
   // A ")" before the first "(" leaves no parameter text at all.
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) {

@@ -15,6 +15,7 @@
 #include "python/references.hpp"
 #include "python/references_imports.hpp"
 #include "python/symbols/tree_walk.hpp"
+#include "support/python_syntax.hpp"
 
 namespace velquorin {
 namespace {
@@ -125,6 +126,7 @@ TEST(ReferenceOracle, WalkMatchesPerNodeLookups) {
       "value = (a  # comment\n         .b  # another\n         .c(1))\n",
       "print(f'{fmt(x)!r:>{width(y)}}')\nimport os.path\nos.path.join(a, b)\npath.join(c)\n",
       "def f():\n    g()\n    from m import g\n    g()\nimport json as g\ng.dumps()\n",
+      testing::kCurrentSyntaxModule,
       // Broken code: calls and imports in places the grammar does not expect.
       "f(\n",
       "a.(b)\n",

@@ -15,6 +15,7 @@
 #include "python/symbols/fingerprint.hpp"
 #include "python/symbols/metrics.hpp"
 #include "python/symbols/tree_walk.hpp"
+#include "support/python_syntax.hpp"
 
 namespace velquorin {
 namespace {
@@ -129,6 +130,7 @@ const std::string kSources[] = {
     "        async for item in source():\n"
     "            yield f'{item!r:>{width}}'\n",
     long_function(),
+    testing::kCurrentSyntaxModule,
     // Error-tolerant trees.
     "def ok(a):\n    return a\n\nx = (1,\n\nclass K:\n    def m(self):\n        pass\n",
     "class :\n    def m(self): pass\n",

@@ -69,6 +69,10 @@ TEST(ParseSignature, ParametersOfEachKindAndForm) {
       {"def f(a, b", {}},
       // The last ")" before the first "(": no parameter text.
       {"def f) a, b (:", {}},
+      // Type parameters before the parameter list, with brackets and quotes of their own.
+      {"def f[T: (int, str)](x: T) -> T:", {{"x", K::positional_or_keyword, "T", none}}},
+      {"def f[T: \"(a\", *Ts](a, *b: *Ts):",
+       {{"a", K::positional_or_keyword, none, none}, {"b", K::var_positional, "*Ts", none}}},
   };
   for (const Case& c : cases) {
     std::vector<Parameter> expected;

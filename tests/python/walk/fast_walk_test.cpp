@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "python/parsed_module.hpp"
+#include "support/python_syntax.hpp"
 
 namespace velquorin {
 namespace {
@@ -141,6 +142,7 @@ TEST(FastWalk, MatchesTheRuntimeCursor) {
        "def f(:\n    return 1\nclass C(\n  def g(self): pass\nx = = 1\nprint 'a'\n"},
       {"missing nodes", "def f():\n    x = (1 + \n    if x:\n        g(1,\n"},
       {"generics and types", "type X[T] = list[T]\ndef g[T: int, *Ts, **P](x: T) -> T: ...\n"},
+      {"current syntax", testing::kCurrentSyntaxModule},
       {"crlf and tabs", "def f():\r\n\tif x:\r\n\t\treturn 1\r\n\telse:\r\n\t    return 2\r\n"},
   };
   for (const auto& c : cases)

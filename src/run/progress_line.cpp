@@ -1,0 +1,92 @@
+#include "run/progress_line.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+namespace velquorin {
+
+namespace {
+
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+
+// Best-effort write; a progress line that cannot be written is simply not shown.
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+bool progress_line_wanted(int fd) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return false;
+  return ::isatty(fd) == 1;
+}
+
+std::string progress_text(const RunProgress& progress) {
+  switch (progress.stage.load(std::memory_order_relaxed)) {
+    case RunStage::listing:
+      return "velquorin: listing changed files";
+    case RunStage::parsing:
+      return "velquorin: parsing " +
+             std::to_string(progress.files_done.load(std::memory_order_relaxed)) + "/" +
+             std::to_string(progress.files_total.load(std::memory_order_relaxed)) + " files";
+    case RunStage::analysing:
+      return "velquorin: analysing changes";
+  }
+  return {};
+}
+
+ProgressLine::ProgressLine(const RunProgress& progress, int fd, bool enabled,
+                           std::chrono::milliseconds delay)
+    : progress_(progress), fd_(fd) {
+  if (!enabled) return;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    ticker_ = std::thread([this, start, delay] { tick(start, delay); });
+  } catch (...) {
+    // Without a thread there is no progress line; the run itself is unaffected.
+  }
+}
+
+ProgressLine::~ProgressLine() {
+  finish();
+}
+
+void ProgressLine::finish() {
+  if (!ticker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  ticker_.join();
+  if (shown_) write_all(fd_, kEraseLine);
+}
+
+void ProgressLine::tick(std::chrono::steady_clock::time_point start,
+                        std::chrono::milliseconds delay) {
+  std::string last;
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto next = start + delay;
+  while (!wake_.wait_until(lock, next, [this] { return stopping_; })) {
+    std::string text = progress_text(progress_);
+    if (text != last) {
+      write_all(fd_, std::string(kEraseLine.substr(0, 1)) + text + "\x1b[K");
+      shown_ = true;
+      last = std::move(text);
+    }
+    next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  }
+}
+
+}  // namespace velquorin
