@@ -14,6 +14,10 @@
 #include "python/parsed_module.hpp"
 #include "run/work_pool.hpp"
 
+// The program's jemalloc settings (see src/main.cpp), so both measure alike.
+extern "C" const char* malloc_conf;
+const char* malloc_conf = "thp:always,dirty_decay_ms:-1,muzzy_decay_ms:-1";
+
 int main(int argc, char** argv) {
   using namespace velquorin;
   const GitRunner runner{"."};
