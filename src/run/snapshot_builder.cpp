@@ -58,7 +58,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     if (is_test_file(decode_utf8_lossy(listed_file.path)) == job.tests)
       listed_files.push_back(std::move(listed_file));
   }
-  add_files(progress, paths.size());
+  add_files(progress, listed_files.size());
 
   std::map<std::string_view, const SnapshotFile*> reusable;
   if (reuse != nullptr) {
