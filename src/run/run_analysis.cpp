@@ -2,11 +2,14 @@
 // change analyses, in their fixed order.
 #include "run/run_analysis.hpp"
 
+#include <new>
+
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact.hpp"
 #include "analysis/signals.hpp"
 #include "analysis/test_movement.hpp"
 #include "cli/options.hpp"
+#include "core/out_of_memory.hpp"
 #include "git/changed_files.hpp"
 #include "python/parsed_module.hpp"
 #include "run/snapshot_builder.hpp"
@@ -32,8 +35,12 @@ std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const Revi
   return Error{std::move(message), {}};
 }
 
-Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
-                                    const std::string& head, bool allow_parse_errors) {
+namespace {
+
+// The analysis; `step` names what it is doing, for an out-of-memory error.
+Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
+                               const std::string& head, bool allow_parse_errors,
+                               const char*& step) {
   const GitRunner runner{repo};
   AnalysisResult result;
 
@@ -45,16 +52,20 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   // pool parses what has been read; the first failure in that order ends the run once the
   // pool is idle. Unchanged head files reuse what their base version gave: same blob id, or
   // same bytes when the head is the working tree.
-  WorkPool pool;
   SnapshotJob base_job{base, false, {}, std::nullopt};
   SnapshotJob head_job{head, false, {}, std::nullopt};
   SnapshotJob tests_job{head, true, {}, std::nullopt};
+  // Declared after the jobs: when an exception leaves this function, the pool finishes the
+  // tasks that write into the jobs before the jobs are gone.
+  WorkPool pool;
   start_snapshot(runner, pool, base_job, nullptr, head == kWorktree);
   if (!base_job.io_error) start_snapshot(runner, pool, head_job, &base_job, false);
   if (!base_job.io_error && !head_job.io_error) {
     start_snapshot(runner, pool, tests_job, nullptr, false);
   }
+  step = "parsing Python files";
   pool.wait();
+  step = "analysing the changes";
   for (const SnapshotJob* job : {&base_job, &head_job, &tests_job}) {
     if (auto error = snapshot_error(*job)) return std::move(*error);
   }
@@ -80,6 +91,18 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
                                                  tests->files_with_parse_errors);
   assign_signals(result.symbol_changes, result.test_movement.untested_changed_files);
   return result;
+}
+
+}  // namespace
+
+Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
+                                    const std::string& head, bool allow_parse_errors) {
+  const char* step = "reading the repository";
+  try {
+    return analyse(repo, base, head, allow_parse_errors, step);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(step);
+  }
 }
 
 }  // namespace velquorin
