@@ -1,16 +1,19 @@
 #include "run/snapshot_builder.hpp"
 
 #include <map>
+#include <new>
 #include <string_view>
 
 #include "analysis/test_files.hpp"
 #include "cli/options.hpp"
+#include "core/out_of_memory.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "git/blob_batch.hpp"
 #include "git/repository_files.hpp"
 #include "python/extract_module.hpp"
 #include "python/parsed_module.hpp"
+#include "python/parser_allocator.hpp"
 
 namespace velquorin {
 
@@ -18,6 +21,7 @@ namespace {
 
 // Parses one file's text and keeps its symbols and references; the tree is gone on return.
 void parse_file(SnapshotFile& file, std::string text) {
+  const ParsingFile parsing(file.path);
   auto module = parse_module(file.path, std::move(text));
   if (!module) {
     file.error = std::move(module).error();
@@ -105,8 +109,15 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     if (keep_bytes) file.bytes = bytes;
     pool.submit([&file, &progress, from_batch, bytes = std::move(bytes)]() mutable {
       // Text from git is decoded leniently; valid UTF-8 (the usual case) needs no copy.
-      const bool as_is = !from_batch || is_valid_utf8(bytes);
-      parse_file(file, as_is ? std::move(bytes) : decode_utf8_lossy(bytes));
+      try {
+        const bool as_is = !from_batch || is_valid_utf8(bytes);
+        parse_file(file, as_is ? std::move(bytes) : decode_utf8_lossy(bytes));
+      } catch (const std::bad_alloc&) {
+        // Whatever the file held is released by now; the error is made once the pool is idle.
+        file.symbols = {};
+        file.references = nullptr;
+        file.out_of_memory = true;
+      }
       file_done(progress);
     });
     return true;
@@ -135,6 +146,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
 
 std::optional<Error> snapshot_error(const SnapshotJob& job) {
   for (const SnapshotFile& file : job.files) {
+    if (file.out_of_memory) return out_of_memory("parsing " + file.path);
     if (file.error) return *file.error;
   }
   return job.io_error;
