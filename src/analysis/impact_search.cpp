@@ -2,6 +2,9 @@
 #include "analysis/impact_search.hpp"
 
 #include <functional>
+#include <memory>
+
+#include "analysis/enclosing_symbols.hpp"
 
 namespace velquorin {
 
@@ -87,7 +90,9 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
                                              const ModuleIndex& index,
                                              const ChangedPaths& changed_paths) {
   const auto files = symbols_by_file(symbols);
-  PathMemo<const SymbolList*> file_symbols;
+  // Each file's enclosing-symbol index, built on the file's first hit.
+  std::unordered_map<const SymbolList*, std::unique_ptr<EnclosingSymbols>> built;
+  PathMemo<const EnclosingSymbols*> file_index;
   PathMemo<std::optional<std::string_view>> method_file;
   PathMemo<bool> in_changed_file;
   std::vector<std::vector<ReferenceHit>> hits(targets.targets.size());
@@ -102,15 +107,15 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
         const NameMatch match = match_names(target, reference, index);
         if (match == NameMatch::no) continue;
         if (!caller) {
-          const SymbolList* list = file_symbols.get(reference.path, [&](std::string_view path) {
-            const auto it = files.find(path);
-            return it == files.end() ? nullptr : &it->second;
-          });
-          const PythonSymbol* found = nullptr;
-          if (list != nullptr)
-            for (const PythonSymbol* symbol : *list)
-              fold_enclosing(found, *symbol, reference);
-          caller = found;
+          const EnclosingSymbols* enclosing =
+              file_index.get(reference.path, [&](std::string_view path) {
+                const auto it = files.find(path);
+                if (it == files.end()) return static_cast<const EnclosingSymbols*>(nullptr);
+                auto& index = built[&it->second];
+                if (!index) index = std::make_unique<EnclosingSymbols>(it->second);
+                return static_cast<const EnclosingSymbols*>(index.get());
+              });
+          caller = enclosing == nullptr ? nullptr : enclosing->find(reference.line, reference.name);
         }
         if (match == NameMatch::if_caller_in_same_class && !caller_in_same_class(target, *caller))
           continue;

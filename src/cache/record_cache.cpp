@@ -1,6 +1,8 @@
 // Joins the store, the entry codec and the record stamp.
 #include "cache/record_cache.hpp"
 
+#include <new>
+
 #include "cache/record_codec.hpp"
 #include "cache/record_stamp.hpp"
 
@@ -29,11 +31,15 @@ std::optional<FileRecords> RecordCache::decode(std::string_view content_id, std:
 
 void RecordCache::remember(std::string_view content_id, std::string_view path,
                            const FileRecords& records) {
-  std::string key = record_key(stamp_, content_id, path);
-  auto entry = encode_entry(stamp_, key, path, records);
-  if (!entry) return;
-  std::lock_guard lock(mutex_);
-  pending_.emplace_back(std::move(key), std::move(*entry));
+  // Short of memory, the records are simply not stored.
+  try {
+    std::string key = record_key(stamp_, content_id, path);
+    auto entry = encode_entry(stamp_, key, path, records);
+    if (!entry) return;
+    std::lock_guard lock(mutex_);
+    pending_.emplace_back(std::move(key), std::move(*entry));
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void RecordCache::flush() {
@@ -42,7 +48,10 @@ void RecordCache::flush() {
     std::lock_guard lock(mutex_);
     pending.swap(pending_);
   }
-  store_->save(pending);
+  try {
+    store_->save(pending);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace velquorin

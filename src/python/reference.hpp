@@ -17,8 +17,12 @@ enum class ReferenceKind { import, from_import, call, attribute_call };
 struct Reference {
   std::string path;
   std::string name;
+  // Imports: the module. Attribute calls: the receiver when an import bound it, or when it is
+  // one identifier (or self or cls); absent for any other receiver, whose text can span a
+  // whole chain of calls.
   std::optional<std::string> receiver;
   std::optional<std::string> target_name;
+  // Imports and calls bound by an import: the bound module; absent for unbound calls.
   std::optional<std::string> target_module;
   std::uint64_t line = 0;
   bool unresolved = false;

@@ -50,6 +50,7 @@ void ReferenceCollector::handle_import(TSNode node) {
     ref.name = binding.bound_name;
     ref.receiver = binding.module;
     ref.target_module = binding.module;
+    alias_lengths.insert(binding.bound_name.size());
     module_aliases.insert_or_assign(std::move(binding.bound_name), std::move(binding.module));
   }
 }
@@ -150,9 +151,11 @@ bool ReferenceCollector::fill_attribute_call(std::size_t slot, TSNode callee, TS
   // hold dots of their own) stay out of both.
   std::string_view receiver;
   std::string_view name;
+  bool plain_receiver = false;  // the receiver is one identifier, a leaf of the tree
   if (!ts_node_is_null(object) && !ts_node_is_null(attribute)) {
     receiver = text(object);
     name = text(attribute);
+    plain_receiver = ts_node_symbol(object) == kinds.identifier;
   } else {
     std::string_view full = trim_fast(text(callee));
     std::size_t dot = full.rfind('.');
@@ -163,14 +166,22 @@ bool ReferenceCollector::fill_attribute_call(std::size_t slot, TSNode callee, TS
 
   Reference& ref = fill(slot, ReferenceKind::attribute_call, callee);
   ref.name = std::string(name);
-  ref.receiver = std::string(receiver);
   ref.target_name = ref.name;
-  if (auto found = module_aliases.find(receiver); found != module_aliases.end()) {
+  // Receivers nested in one another differ in length, so for each alias length the receivers
+  // looked up are disjoint texts of the file.
+  const auto found = alias_lengths.contains(receiver.size()) ? module_aliases.find(receiver)
+                                                             : module_aliases.end();
+  if (found != module_aliases.end()) {
+    ref.receiver = std::string(receiver);
     ref.target_module = found->second;
-  } else {
-    ref.target_module = ref.receiver;
-    ref.unresolved = true;
+    return true;
   }
+  // An unbound receiver only matters for the exact self/cls test. Its text is kept when it is
+  // one identifier (whose text belongs to this call alone) or is self or cls; a chained
+  // receiver such as a.m0().m1() would otherwise copy the whole chain before every call of it.
+  ref.unresolved = true;
+  if (plain_receiver || receiver == "self" || receiver == "cls")
+    ref.receiver = std::string(receiver);
   return true;
 }
 

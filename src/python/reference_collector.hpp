@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <tree_sitter/api.h>
@@ -33,7 +34,10 @@ struct ReferenceCollector {
 
   const ParsedModule& module;
   const NodeKinds& kinds;
-  NameMap<std::string> module_aliases;   // bound name -> module, from import statements
+  NameMap<std::string> module_aliases;  // bound name -> module, from import statements
+  // The lengths of the names in `module_aliases`: a receiver of another length is not looked
+  // up, so the receivers of a long chain of calls are never hashed.
+  std::unordered_set<std::size_t> alias_lengths;
   NameMap<ImportedName> imported_names;  // bound name -> (module, name), from from-imports
   std::vector<Reference> out;
 

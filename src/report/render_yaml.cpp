@@ -3,9 +3,11 @@
 #include <yaml.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "core/out_of_memory.hpp"
 #include "core/text.hpp"
 #include "report/render.hpp"
 #include "report/render_scalar_style.hpp"
@@ -17,8 +19,21 @@ namespace {
 
 using Tree = nlohmann::ordered_json;
 
+// Where the emitter writes: libyaml's C frames cannot carry an exception, so a failed
+// append is remembered and reported to libyaml as a write error.
+struct Output {
+  std::string& text;
+  bool out_of_memory = false;
+};
+
 int append_output(void* data, unsigned char* buffer, size_t size) {
-  static_cast<std::string*>(data)->append(reinterpret_cast<const char*>(buffer), size);
+  auto* output = static_cast<Output*>(data);
+  try {
+    output->text.append(reinterpret_cast<const char*>(buffer), size);
+  } catch (const std::bad_alloc&) {
+    output->out_of_memory = true;
+    return 0;
+  }
   return 1;
 }
 
@@ -35,8 +50,9 @@ class Emitter {
   Emitter(const Emitter&) = delete;
   Emitter& operator=(const Emitter&) = delete;
 
-  Status start(std::string& output) {
+  Status start(Output& output) {
     if (!ok_) return Error{"failed to initialize the YAML emitter", {}};
+    output_ = &output;
     yaml_emitter_set_output(&emitter_, append_output, &output);
     yaml_emitter_set_encoding(&emitter_, YAML_UTF8_ENCODING);
     yaml_emitter_set_unicode(&emitter_, 1);
@@ -125,7 +141,8 @@ class Emitter {
     if (!yaml_scalar_event_initialize(&event, nullptr, nullptr, yaml_text(value.c_str()),
                                       static_cast<int>(value.size()), plain_implicit,
                                       quoted_implicit, style)) {
-      return Error{"failed to create a YAML scalar event", {}};
+      // The value is valid UTF-8, so only a failed allocation gets here.
+      return out_of_memory("rendering the report");
     }
     return emit(event);
   }
@@ -137,11 +154,14 @@ class Emitter {
   }
 
   Error emitter_error() const {
+    if (emitter_.error == YAML_MEMORY_ERROR || (output_ != nullptr && output_->out_of_memory))
+      return out_of_memory("rendering the report");
     if (emitter_.problem != nullptr) return Error{emitter_.problem, {}};
     return Error{"the YAML emitter failed", {}};
   }
 
   yaml_emitter_t emitter_{};
+  Output* output_ = nullptr;
   bool ok_ = false;
 };
 
@@ -149,14 +169,15 @@ class Emitter {
 
 Result<std::string> render_yaml(const AnalysisReport& report) {
   const Tree tree = report_tree(report);
-  std::string output;
+  std::string text;
+  Output output{text};
   {
     Emitter emitter;
     if (Status s = emitter.start(output); !s) return s.error();
     if (Status s = emitter.node(tree); !s) return s.error();
     if (Status s = emitter.finish(); !s) return s.error();
   }
-  return output;
+  return text;
 }
 
 }  // namespace velquorin

@@ -2,9 +2,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string_view>
 
 #include "cli/command_line.hpp"
+#include "core/out_of_memory.hpp"
+#include "python/parser_allocator.hpp"
 #include "report/build_report.hpp"
 #include "report/render.hpp"
 #include "run/progress_line.hpp"
@@ -31,19 +34,10 @@ int fail(const Error& error) {
   return 1;
 }
 
-}  // namespace
-
-int run_program(const std::vector<std::string>& args) {
-  auto parsed = parse_command_line(args);
-  if (auto* exit = std::get_if<CliExit>(&parsed)) {
-    write_all(STDOUT_FILENO, exit->out);
-    write_all(STDERR_FILENO, exit->err);
-    return exit->status;
-  }
-  const RunOptions& options = std::get<RunOptions>(parsed);
-
+// The run after the command line: analysis, report, output. `step` names what it is doing.
+int run_options(const RunOptions& options, const char*& step) {
   // On a terminal, a long run shows what it is doing on standard error; the line is erased
-  // before the report or an error is written.
+  // before the report or an error is written (also when an exception leaves this function).
   RunProgress progress;
   ProgressLine progress_line(progress, STDERR_FILENO, progress_line_wanted(STDERR_FILENO));
   auto result =
@@ -52,14 +46,17 @@ int run_program(const std::vector<std::string>& args) {
     progress_line.finish();
     return fail(result.error());
   }
+  step = "analysing the changes";
   // The analysis holds hundreds of thousands of small records and the process ends right after
   // the report, so they are left to the operating system instead of being freed one by one.
   static const AnalysisResult* kept = nullptr;
   kept = new AnalysisResult(std::move(*result));
 
+  step = "building the report";
   const AnalysisReport report =
       build_report(*kept, options.detail, options.limit, options.caller_preview_limit);
   progress_line.finish();
+  step = "rendering the report";
   std::string text;
   if (options.format == OutputFormat::json) {
     text = render_json(report);
@@ -68,9 +65,33 @@ int run_program(const std::vector<std::string>& args) {
     if (!yaml) return fail(yaml.error());
     text = std::move(*yaml);
   }
+  step = "writing the report";
   Status printed = print_report(text);
   if (!printed) return fail(printed.error());
   return 0;
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& args) {
+  install_parser_allocator();
+  const char* step = "";
+  try {
+    auto parsed = parse_command_line(args);
+    if (auto* exit = std::get_if<CliExit>(&parsed)) {
+      write_all(STDOUT_FILENO, exit->out);
+      write_all(STDERR_FILENO, exit->err);
+      return exit->status;
+    }
+    return run_options(std::get<RunOptions>(parsed), step);
+  } catch (const std::bad_alloc&) {
+    // Nothing has reached standard output: the report is written in one piece at the end.
+    try {
+      return fail(out_of_memory(step));
+    } catch (const std::bad_alloc&) {
+      exit_out_of_memory(step, {});
+    }
+  }
 }
 
 }  // namespace velquorin

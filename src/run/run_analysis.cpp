@@ -2,7 +2,7 @@
 // change analyses, in their fixed order.
 #include "run/run_analysis.hpp"
 
-#include <thread>
+#include <new>
 
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact.hpp"
@@ -10,13 +10,12 @@
 #include "analysis/test_movement.hpp"
 #include "cache/record_cache.hpp"
 #include "cli/options.hpp"
+#include "core/out_of_memory.hpp"
 #include "git/changed_files.hpp"
 #include "git/private_index.hpp"
 #include "python/parsed_module.hpp"
 #include "run/snapshot_builder.hpp"
 #include "run/work_pool.hpp"
-
-extern char** environ;
 
 namespace velquorin {
 
@@ -54,13 +53,10 @@ Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std:
   return list_changed_files(private_runner, base, head);
 }
 
-}  // namespace
-
-Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
-                                    const std::string& head, bool allow_parse_errors,
-                                    RunProgress* progress) {
-  RunProgress unwatched;
-  RunProgress& counters = progress != nullptr ? *progress : unwatched;
+// The analysis; `step` names what it is doing, for an out-of-memory error.
+Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
+                               const std::string& head, bool allow_parse_errors,
+                               RunProgress& counters, const char*& step) {
   // The environment is built once: a run starts a git process per batch or file read.
   const GitRunner runner{repo, make_git_environment(environ)};
   AnalysisResult result;
@@ -76,10 +72,12 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   // holds are not parsed; the records of the others are stored while the analysis runs.
   const std::unique_ptr<RecordCache> cache = RecordCache::open(cache_settings_from_environment());
   set_stage(counters, RunStage::parsing);
-  WorkPool pool;
   SnapshotJob base_job{base, false, {}, std::nullopt};
   SnapshotJob head_job{head, false, {}, std::nullopt};
   SnapshotJob tests_job{head, true, {}, std::nullopt};
+  // Declared after the jobs: when an exception leaves this function, the pool finishes the
+  // tasks that write into the jobs before the jobs are gone.
+  WorkPool pool;
   start_snapshot(runner, pool, base_job, nullptr, head == kWorktree, cache.get(), counters);
   if (!base_job.io_error) {
     start_snapshot(runner, pool, head_job, &base_job, false, cache.get(), counters);
@@ -87,9 +85,12 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
   if (!base_job.io_error && !head_job.io_error) {
     start_snapshot(runner, pool, tests_job, nullptr, false, cache.get(), counters);
   }
+  step = "parsing Python files";
   pool.wait();
-  std::jthread storing;  // joined on every way out
-  if (cache) storing = std::jthread([&cache] { cache->flush(); });
+  // The records are stored on a worker (it has its allocator arena already) while the
+  // analysis runs; the pool finishes the task before it, and then the cache, is gone.
+  if (cache) pool.submit([&cache] { cache->flush(); });
+  step = "analysing the changes";
   for (const SnapshotJob* job : {&base_job, &head_job, &tests_job}) {
     if (auto error = snapshot_error(*job)) return std::move(*error);
   }
@@ -116,6 +117,21 @@ Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& 
                                                  tests->files_with_parse_errors);
   assign_signals(result.symbol_changes, result.test_movement.untested_changed_files);
   return result;
+}
+
+}  // namespace
+
+Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
+                                    const std::string& head, bool allow_parse_errors,
+                                    RunProgress* progress) {
+  RunProgress unwatched;
+  const char* step = "reading the repository";
+  try {
+    return analyse(repo, base, head, allow_parse_errors,
+                   progress != nullptr ? *progress : unwatched, step);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(step);
+  }
 }
 
 }  // namespace velquorin

@@ -1,10 +1,12 @@
 #include "run/snapshot_builder.hpp"
 
 #include <map>
+#include <new>
 #include <string_view>
 
 #include "analysis/test_files.hpp"
 #include "cache/record_cache.hpp"
+#include "core/out_of_memory.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "git/blob_batch.hpp"
@@ -13,6 +15,7 @@
 #include "git/worktree_revision.hpp"
 #include "python/extract_module.hpp"
 #include "python/parsed_module.hpp"
+#include "python/parser_allocator.hpp"
 
 namespace velquorin {
 
@@ -30,6 +33,7 @@ void take_records(SnapshotFile& file, FileRecords records) {
 // Parses one file's text and keeps its symbols and references (and hands them to `cache`
 // under the file's content id); the tree is gone on return.
 void parse_file(SnapshotFile& file, std::string text, RecordCache* cache) {
+  const ParsingFile parsing(file.path);
   auto module = parse_module(file.path, std::move(text));
   if (!module) {
     file.error = std::move(module).error();
@@ -41,6 +45,14 @@ void parse_file(SnapshotFile& file, std::string text, RecordCache* cache) {
                       std::move(extraction.references)};
   if (cache != nullptr && file.oid) cache->remember(*file.oid, file.path, records);
   take_records(file, std::move(records));
+}
+
+// Releases whatever the file held after running out of memory; the error is made once the
+// pool is idle.
+void drop_for_lack_of_memory(SnapshotFile& file) {
+  file.symbols = {};
+  file.references = nullptr;
+  file.out_of_memory = true;
 }
 
 // Text from git is decoded leniently; valid UTF-8 (the usual case) needs no copy.
@@ -71,18 +83,18 @@ void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& re
                   SnapshotFile& file, RecordCache& cache, std::string entry,
                   RunProgress& progress) {
   pool.submit([&file, &runner, &cache, &progress, revision, entry = std::move(entry)] {
-    if (auto records = cache.decode(*file.oid, file.path, entry)) {
-      take_records(file, std::move(*records));
-      file_done(progress);
-      return;
-    }
-    auto text = read_file_version(runner, revision, file.git_path);
-    if (!text) {
-      file.error = std::move(text).error();
-    } else if (*text) {
-      parse_file(file, std::move(**text), nullptr);
-    } else {
-      file.present = false;
+    try {
+      if (auto records = cache.decode(*file.oid, file.path, entry)) {
+        take_records(file, std::move(*records));
+      } else if (auto text = read_file_version(runner, revision, file.git_path); !text) {
+        file.error = std::move(text).error();
+      } else if (*text) {
+        parse_file(file, std::move(**text), nullptr);
+      } else {
+        file.present = false;
+      }
+    } catch (const std::bad_alloc&) {
+      drop_for_lack_of_memory(file);
     }
     file_done(progress);
   });
@@ -186,7 +198,11 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
       }
     }
     pool.submit([&file, &progress, from_batch, cache, bytes = std::move(bytes)]() mutable {
-      parse_file(file, as_text(std::move(bytes), from_batch), cache);
+      try {
+        parse_file(file, as_text(std::move(bytes), from_batch), cache);
+      } catch (const std::bad_alloc&) {
+        drop_for_lack_of_memory(file);
+      }
       file_done(progress);
     });
     return true;
@@ -216,7 +232,9 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
 
 std::optional<Error> snapshot_error(const SnapshotJob& job) {
   for (std::size_t i = 0; i < job.read_end; ++i) {
-    if (job.files[i].error) return *job.files[i].error;
+    const SnapshotFile& file = job.files[i];
+    if (file.out_of_memory) return out_of_memory("parsing " + file.path);
+    if (file.error) return *file.error;
   }
   return job.io_error;
 }

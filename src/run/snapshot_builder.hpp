@@ -29,6 +29,7 @@ struct SnapshotFile {
   const SnapshotFile* same_as = nullptr;  // an earlier snapshot's file with the same contents
   // Filled by the parsing task.
   std::optional<Error> error;
+  bool out_of_memory = false;  // parsing or extraction could not allocate
   bool has_parse_errors = false;
   std::vector<PythonSymbol> symbols;
   ReferenceIndex::Chunk references;

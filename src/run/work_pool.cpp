@@ -1,6 +1,8 @@
+// The worker threads of WorkPool and the queue they take tasks from.
 #include "run/work_pool.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace velquorin {
 
@@ -41,6 +43,7 @@ void WorkPool::submit(std::function<void()> task) {
 void WorkPool::wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void WorkPool::work() {
@@ -52,8 +55,15 @@ void WorkPool::work() {
     queue_.pop_front();
     ++running_;
     lock.unlock();
-    task();
+    std::exception_ptr failure;
+    try {
+      task();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    task = nullptr;  // whatever the task captured is released outside the lock
     lock.lock();
+    if (failure && !failure_) failure_ = std::move(failure);
     --running_;
     if (queue_.empty() && running_ == 0) idle_.notify_all();
   }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,7 +22,8 @@ class WorkPool {
 
   // Queues `task`; runs it at once on the calling thread when the pool has no workers.
   void submit(std::function<void()> task);
-  // Returns once every submitted task has finished.
+  // Returns once every submitted task has finished; then rethrows the first exception that a
+  // task let escape (std::bad_alloc, say), which a worker thread cannot report itself.
   void wait();
 
  private:
@@ -33,6 +35,7 @@ class WorkPool {
   std::deque<std::function<void()>> queue_;
   std::size_t running_ = 0;
   bool stopping_ = false;
+  std::exception_ptr failure_;  // the first exception a task let escape
   std::vector<std::thread> workers_;
 };
 

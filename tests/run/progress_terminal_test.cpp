@@ -28,7 +28,7 @@ struct TerminalRun {
 };
 
 // Runs velquorin with `args` in `dir` with its standard streams on a new pseudo-terminal and
-// TERM set to `term` (unset when absent).
+// TERM set to `term` (unset when absent), without the record cache.
 TerminalRun run_in_terminal(const std::filesystem::path& dir, const std::vector<std::string>& args,
                             const std::optional<std::string>& term) {
   std::vector<std::string> words{VELQUORIN_BINARY};
@@ -43,6 +43,7 @@ TerminalRun run_in_terminal(const std::filesystem::path& dir, const std::vector<
   if (pid < 0) throw std::runtime_error("forkpty failed");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("VELQUORIN_CACHE", "off", 1);  // every run parses: long enough for the progress line
     if (term) {
       setenv("TERM", term->c_str(), 1);
     } else {

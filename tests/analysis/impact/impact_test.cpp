@@ -69,7 +69,7 @@ Reference attribute_call(std::string path, std::uint64_t line, std::string recei
   r.name = name;
   r.receiver = receiver;
   r.target_name = name;
-  r.target_module = module ? *module : receiver;
+  r.target_module = module;
   r.unresolved = !module;
   r.line = line;
   r.kind = ReferenceKind::attribute_call;

@@ -122,11 +122,11 @@ TEST(CurrentSyntax, FindsImportsAndCallsInsideNewConstructs) {
       "from_import Template recv=string.templatelib mod=string.templatelib @2",
       "import aio recv=asyncio mod=asyncio @3",
       // Calls inside t-string and f-string interpolations, nested quotes included.
-      "attribute_call upper recv=name mod=name @10 unresolved",
-      "attribute_call join recv=\", \" mod=\", \" @14 unresolved",
+      "attribute_call upper recv=name @10 unresolved",
+      "attribute_call join @14 unresolved",
       "call size @14 unresolved",
       "call len @16 unresolved",
-      "attribute_call append recv=self.items mod=self.items @29 unresolved",
+      "attribute_call append @29 unresolved",
       // A parenthesised context manager resolves through the import alias.
       "attribute_call timeout recv=aio mod=asyncio @33",
       "call sink @36 unresolved",

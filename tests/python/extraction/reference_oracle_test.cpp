@@ -87,9 +87,11 @@ struct Oracle {
       TSNode attribute = ts_node_child_by_field_name(callee, "attribute", 9);
       std::string_view receiver;
       std::string_view name;
+      bool identifier = false;
       if (!ts_node_is_null(object) && !ts_node_is_null(attribute)) {
         receiver = text(object);
         name = text(attribute);
+        identifier = std::string_view(ts_node_type(object)) == "identifier";
       } else {
         std::string_view full = trim_ws(text(callee));
         std::size_t dot = full.rfind('.');
@@ -100,11 +102,13 @@ struct Oracle {
       Reference& ref = emit(ReferenceKind::attribute_call, callee);
       ref.name = std::string(name);
       ref.target_name = ref.name;
-      ref.receiver = std::string(receiver);
       if (auto found = aliases.find(std::string(receiver)); found != aliases.end()) {
+        ref.receiver = std::string(receiver);
         ref.target_module = found->second;
       } else {
-        ref.target_module = ref.receiver;
+        // Unbound: only an identifier receiver (or self/cls) is kept, and no module.
+        if (identifier || receiver == "self" || receiver == "cls")
+          ref.receiver = std::string(receiver);
         ref.unresolved = true;
       }
     }

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Scaling benchmark of velquorin on generated hostile files: cost must grow linearly.
+
+For each shape and size it builds a temporary git repository with a base revision (branch
+main) and a head revision (branch feature), runs `velquorin main..feature` a few times and
+reports the median wall time, CPU time (user and system, steadier than wall time on a busy
+machine) and peak memory, and the growth of each per doubling of the input (linear growth keeps
+each ratio near 2):
+
+  chain     one file holding one chain of method calls, a.m0().m1()...m<N-1>(), added at the
+            head next to a changed function
+  functions one file with N functions, every other one changed at the head
+  calls     one file with N functions, each calling a changed function of another file once
+            (every call is a hit whose enclosing function must be found)
+
+Usage: bench/run_scaling.py [--runs N] [--binary PATH] [--previous PATH]
+                            [--shapes chain,functions,calls] [--max-size N] [--timeout S]
+
+--previous runs an earlier executable on the same repositories, side by side; --max-size
+leaves out the sizes above N for it (an earlier, quadratic build may need minutes and
+gigabytes there) and --timeout stops any run that takes longer.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+SHAPES = {
+    "chain": [5_000, 10_000, 20_000, 40_000],
+    "functions": [12_500, 25_000, 50_000, 100_000],
+    "calls": [25_000, 50_000, 100_000],
+}
+
+
+def git(repo, *args):
+    subprocess.run(["git", *args], cwd=repo, check=True, stdout=subprocess.DEVNULL)
+
+
+def write(repo, rel, text):
+    path = os.path.join(repo, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(text)
+
+
+def target_source(version):
+    return "def target(value):\n    return value + %d\n" % version
+
+
+def base_and_head(shape, n):
+    """The files of the base and of the head revision, as {path: text}."""
+    if shape == "chain":
+        chain = "a" + "".join(".m%d()" % i for i in range(n))
+        base = {"pkg/util.py": target_source(1)}
+        head = {"pkg/util.py": target_source(2), "pkg/chain.py": "x = %s\n" % chain}
+        return base, head
+    if shape == "functions":
+        def functions(changed):
+            return "".join(
+                "def f%d(value):\n    return value + %d\n\n\n" % (i, i + (changed and i % 2))
+                for i in range(n))
+        return {"pkg/many.py": functions(False)}, {"pkg/many.py": functions(True)}
+    if shape == "calls":
+        calls = "from pkg.util import target\n\n\n" + "".join(
+            "def c%d(value):\n    return target(value)\n\n\n" % i for i in range(n))
+        base = {"pkg/util.py": target_source(1), "pkg/calls.py": calls}
+        head = {"pkg/util.py": target_source(2), "pkg/calls.py": calls}
+        return base, head
+    raise ValueError(shape)
+
+
+def build_repo(repo, shape, n):
+    base, head = base_and_head(shape, n)
+    os.makedirs(repo)
+    for rel, text in base.items():
+        write(repo, rel, text)
+    git(repo, "init", "-q", "-b", "main")
+    git(repo, "config", "user.name", "bench")
+    git(repo, "config", "user.email", "bench@example.com")
+    git(repo, "add", "-A")
+    git(repo, "commit", "-q", "-m", "base")
+    git(repo, "checkout", "-q", "-b", "feature")
+    for rel, text in head.items():
+        write(repo, rel, text)
+    git(repo, "add", "-A")
+    git(repo, "commit", "-q", "-m", "head")
+    return sum(len(t) for t in head.values())
+
+
+def measure(command, cwd, runs, timeout):
+    """Median wall seconds, CPU seconds (user and system) and peak MB over `runs`, or None
+    when a run exceeded the timeout."""
+    times, cpus, peaks = [], [], []
+    for _ in range(runs):
+        start = time.perf_counter()
+        proc = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        deadline = start + timeout
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid != 0:
+                break
+            if time.perf_counter() > deadline:
+                proc.kill()
+                os.wait4(proc.pid, 0)
+                return None
+            time.sleep(0.01)
+        elapsed = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            sys.exit("benchmark command failed (status %d): %s" % (proc.returncode,
+                                                                   " ".join(command)))
+        times.append(elapsed)
+        cpus.append(usage.ru_utime + usage.ru_stime)
+        peaks.append(usage.ru_maxrss / 1024.0)
+    return statistics.median(times), statistics.median(cpus), statistics.median(peaks)
+
+
+def ratio(now, before):
+    return "%5.2fx" % (now / before) if before else "     -"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--binary", default=os.path.join(ROOT, "build", "velquorin"))
+    parser.add_argument("--previous", help="an earlier velquorin executable to compare with")
+    parser.add_argument("--max-size", type=int, default=None,
+                        help="largest size to run --previous on")
+    parser.add_argument("--timeout", type=float, default=600.0, help="seconds per run")
+    parser.add_argument("--shapes", default=",".join(SHAPES))
+    args = parser.parse_args()
+
+    binaries = [("current", args.binary)]
+    if args.previous:
+        binaries.append(("previous", args.previous))
+    workdir = tempfile.mkdtemp(prefix="velquorin-scaling-")
+    try:
+        header = "%-10s %8s %9s" % ("shape", "size", "bytes")
+        for label, _ in binaries:
+            header += " | %-8s %8s %6s %8s %6s %9s %6s" % (label, "wall s", "x", "cpu s", "x",
+                                                          "peak MB", "x")
+        print(header)
+        for shape in args.shapes.split(","):
+            last = {label: None for label, _ in binaries}
+            for n in SHAPES[shape]:
+                repo = os.path.join(workdir, "%s-%d" % (shape, n))
+                size = build_repo(repo, shape, n)
+                row = "%-10s %8d %9d" % (shape, n, size)
+                for label, binary in binaries:
+                    result = None
+                    if label == "current" or args.max_size is None or n <= args.max_size:
+                        result = measure(
+                            [binary, "--allow-parse-errors", "main..feature"], repo, args.runs,
+                            args.timeout)
+                    if result is None:
+                        row += " | %-8s %8s %6s %8s %6s %9s %6s" % ("", "-", "", "-", "", "-", "")
+                        last[label] = None
+                        continue
+                    seconds, cpu, peak = result
+                    before = last[label]
+                    row += " | %-8s %8.3f %6s %8.3f %6s %9.1f %6s" % (
+                        "", seconds, ratio(seconds, before and before[0]),
+                        cpu, ratio(cpu, before and before[1]),
+                        peak, ratio(peak, before and before[2]))
+                    last[label] = result
+                print(row, flush=True)
+                shutil.rmtree(repo, ignore_errors=True)
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
