@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 say() { printf 'setup: %s\n' "$*" >&2; }
 
 packages=(g++ cmake ninja-build git pkg-config libyaml-dev libcli11-dev nlohmann-json3-dev
-  libgtest-dev libjemalloc-dev nodejs npm)
+  libgtest-dev libjemalloc-dev nodejs npm clang-14 libclang-rt-14-dev)
 
 missing=()
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
