@@ -2,9 +2,9 @@
 # Runs one libFuzzer harness (or all of them, one after the other) for SECONDS each:
 #   scripts/fuzz.sh NAME [SECONDS] [libFuzzer options...]    scripts/fuzz.sh all [SECONDS]
 # NAME is a harness under fuzz/ (name_status, tree_listing, signature, python_file,
-# report_render, utf8_lossy). New inputs go to build-asan/fuzz/corpus/NAME, next to the
-# committed seeds in fuzz/corpus/NAME; a finding is written to build-asan/fuzz/ as crash-*,
-# leak-* or timeout-* and ends the run with a non-zero status. Rerun one input with
+# report_render, utf8_lossy). The committed seeds are in fuzz/corpus/NAME; new inputs go to
+# build-asan/fuzz/corpus/NAME (or $FUZZ_CORPUS/NAME). A finding is written to build-asan/fuzz/
+# as crash-*, leak-* or timeout-* and ends the run with a non-zero status; rerun one input with
 # build-asan/fuzz/fuzz_NAME FILE.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -40,9 +40,10 @@ for harness in "${harnesses[@]}"; do
     printf 'fuzz: no harness named %s\n' "$harness" >&2
     exit 2
   fi
-  mkdir -p "$out/corpus/$harness"
+  corpus="${FUZZ_CORPUS:-$out/corpus}/$harness"
+  mkdir -p "$corpus"
   printf 'fuzz: %s for %s s\n' "$harness" "$seconds" >&2
   (cd "$out" && ASAN_OPTIONS=detect_leaks=1 "$binary" -max_total_time="$seconds" \
     -max_len="$(max_len "$harness")" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-    "$@" "$out/corpus/$harness" "$root/fuzz/corpus/$harness")
+    "$@" "$corpus" "$root/fuzz/corpus/$harness")
 done

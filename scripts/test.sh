@@ -17,6 +17,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 seconds=${FUZZ_SECONDS:-5}
 if [ "$seconds" != 0 ]; then
   log="$root/build-asan/fuzz-check.log"
+  # From the committed seeds alone, so every run starts alike; what it finds is dropped.
+  FUZZ_CORPUS=$(mktemp -d)
+  export FUZZ_CORPUS
+  trap 'rm -rf "$FUZZ_CORPUS"' EXIT
   if ! "$root/scripts/fuzz.sh" all "$seconds" >"$log" 2>&1; then
     tail -n 80 "$log" >&2
     printf 'fuzz: finding above (whole output in %s)\n' "$log" >&2
