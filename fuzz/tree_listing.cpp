@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!velquorin::is_python_path(path)) continue;
     // git lists no directory with a trailing slash; the test ignores one.
     std::string_view name = path.substr(0, path.find_last_not_of('/') + 1);
-    FUZZ_CHECK(name.size() >= 4 && name.substr(name.size() - 3) == ".py" &&
-                   name[name.size() - 4] != '/',
-               "Python path without a name before the .py suffix");
+    FUZZ_CHECK(
+        name.size() >= 4 && name.substr(name.size() - 3) == ".py" && name[name.size() - 4] != '/',
+        "Python path without a name before the .py suffix");
     (void)velquorin::is_test_file(path);
     (void)velquorin::decode_utf8_lossy(path);
   }
