@@ -6,13 +6,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 say() { printf 'setup: %s\n' "$*" >&2; }
 
-# Build: compilers, libraries (SQLite and OpenSSL's libcrypto for the record cache), scdoc for the manual page. Tests: man-db renders the page;
-# bash-completion, zsh and fish load the completions; dpkg-dev (with file, for cpack's shlibdeps)
-# and lintian build and check the Debian package; python3-yaml and python3-jsonschema check the
-# report schema and the recipes (with Debian's python3).
+# Build: compilers, libraries (SQLite and OpenSSL's libcrypto for the record cache), scdoc for
+# the manual page; clang-14 with its sanitizer and fuzzer runtimes for the checking build.
+# Tests: man-db renders the page; bash-completion, zsh and fish load the completions; dpkg-dev
+# (with file, for cpack's shlibdeps) and lintian build and check the Debian package;
+# python3-yaml and python3-jsonschema check the report schema and the recipes (Debian's python3).
 packages=(g++ cmake ninja-build git pkg-config libyaml-dev nlohmann-json3-dev libgtest-dev
-  libjemalloc-dev libsqlite3-dev libssl-dev nodejs npm scdoc man-db bash-completion zsh fish dpkg-dev file lintian
-  python3-yaml python3-jsonschema)
+  libjemalloc-dev libsqlite3-dev libssl-dev nodejs npm clang-14 libclang-rt-14-dev scdoc man-db
+  bash-completion zsh fish dpkg-dev file lintian python3-yaml python3-jsonschema)
 
 missing=()
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)

@@ -1,8 +1,32 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test; then builds the checking build (build-asan: clang-14,
+# AddressSanitizer and UndefinedBehaviorSanitizer), runs every test again there and runs each
+# fuzz harness for a few seconds (FUZZ_SECONDS, default 5; 0 skips them).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-cd "$root/build"
-ctest --output-on-failure -j "$(nproc)"
+(cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
+
+"$root/scripts/build_sanitized.sh"
+# A sanitizer report fails the test that caused it; leaks count as reports.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The install, completion and package tests check files and shells, not memory: once is enough.
+(cd "$root/build-asan" &&
+  ctest --output-on-failure -j "$(nproc)" -E '^(install_tree|completion_.*|deb_package)$')
+
+seconds=${FUZZ_SECONDS:-5}
+if [ "$seconds" != 0 ]; then
+  log="$root/build-asan/fuzz-check.log"
+  # From the committed seeds alone, so every run starts alike; what it finds is dropped.
+  FUZZ_CORPUS=$(mktemp -d)
+  export FUZZ_CORPUS
+  trap 'rm -rf "$FUZZ_CORPUS"' EXIT
+  if ! "$root/scripts/fuzz.sh" all "$seconds" >"$log" 2>&1; then
+    tail -n 80 "$log" >&2
+    printf 'fuzz: finding above (whole output in %s)\n' "$log" >&2
+    exit 1
+  fi
+  grep -E '^(fuzz:|Done )' "$log" >&2
+fi

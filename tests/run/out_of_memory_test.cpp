@@ -16,6 +16,9 @@ using testing::shell_quote;
 using testing::TempRepo;
 
 TEST(OutOfMemory, LowAddressSpaceLimitGivesTheErrorNeverASignal) {
+#ifdef VELQUORIN_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limits";
+#endif
   TempRepo repo;
   repo.write("pkg/util.py", "def target(value):\n    return value\n");
   repo.commit("base");
