@@ -3,25 +3,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
+#include "core/write_all.hpp"
+
 namespace velquorin {
-
-namespace {
-
-void write_all(std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-}  // namespace
 
 Error out_of_memory(std::string_view operation) {
   std::string message = "out of memory";
@@ -33,16 +19,16 @@ Error out_of_memory(std::string_view operation) {
 }
 
 void exit_out_of_memory(std::string_view operation, std::string_view subject) noexcept {
-  write_all("Error: out of memory");
+  write_all(STDERR_FILENO, "Error: out of memory");
   if (!operation.empty()) {
-    write_all(" while ");
-    write_all(operation);
+    write_all(STDERR_FILENO, " while ");
+    write_all(STDERR_FILENO, operation);
     if (!subject.empty()) {
-      write_all(" ");
-      write_all(subject);
+      write_all(STDERR_FILENO, " ");
+      write_all(STDERR_FILENO, subject);
     }
   }
-  write_all("\n");
+  write_all(STDERR_FILENO, "\n");
   ::_exit(1);
 }
 

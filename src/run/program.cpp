@@ -1,12 +1,12 @@
 // Program entry: parse the command line, run the analysis, print the report or the error.
 #include <unistd.h>
 
-#include <cerrno>
 #include <new>
 #include <string_view>
 
 #include "cli/command_line.hpp"
 #include "core/out_of_memory.hpp"
+#include "core/write_all.hpp"
 #include "python/parser_allocator.hpp"
 #include "report/build_report.hpp"
 #include "report/render.hpp"
@@ -16,18 +16,6 @@
 namespace velquorin {
 
 namespace {
-
-// Best-effort write of a diagnostic; nothing more can be done when it fails.
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 int fail(const Error& error) {
   write_all(STDERR_FILENO, format_error(error));

@@ -1,28 +1,18 @@
+// The progress line: when it is shown, what it says, and the thread that redraws it.
 #include "run/progress_line.hpp"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
+
+#include "core/write_all.hpp"
 
 namespace velquorin {
 
 namespace {
 
 constexpr std::string_view kEraseLine = "\r\x1b[K";
-
-// Best-effort write; a progress line that cannot be written is simply not shown.
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 }  // namespace
 
