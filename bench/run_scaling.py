@@ -99,8 +99,10 @@ def measure(command, cwd, runs, timeout):
     times, cpus, peaks = [], [], []
     for _ in range(runs):
         start = time.perf_counter()
+        # Every run parses everything: the record cache would only measure itself.
         proc = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+                                stderr=subprocess.DEVNULL,
+                                env={**os.environ, "VELQUORIN_CACHE": "off"})
         deadline = start + timeout
         while True:
             pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
