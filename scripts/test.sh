@@ -10,7 +10,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 "$root/scripts/build_sanitized.sh"
 # A sanitizer report fails the test that caused it; leaks count as reports.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+# A failed allocation returns null, as it does in the normal build, so the out-of-memory paths
+# are what gets tested.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The install, completion and package tests check files and shells, not memory: once is enough.
 (cd "$root/build-asan" &&
