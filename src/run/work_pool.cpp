@@ -2,6 +2,7 @@
 #include "run/work_pool.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace velquorin {
@@ -16,6 +17,11 @@ WorkPool::WorkPool() {
       break;  // fewer workers; with none, tasks run on the submitting thread
     }
   }
+  // jemalloc sets up a thread's arena and cache on its first allocation and crashes, instead of
+  // failing, when the address space is exhausted at that moment; so every worker makes that
+  // first allocation now, while the run has barely begun, before the pool takes any task.
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return started_ == workers_.size(); });
 }
 
 WorkPool::~WorkPool() {
@@ -47,7 +53,13 @@ void WorkPool::wait() {
 }
 
 void WorkPool::work() {
+  {
+    std::string first(64, ' ');
+    asm volatile("" : : "r"(first.data()) : "memory");  // kept, not optimised away
+  }
   std::unique_lock<std::mutex> lock(mutex_);
+  ++started_;
+  idle_.notify_all();
   while (true) {
     ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;

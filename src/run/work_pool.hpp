@@ -34,6 +34,7 @@ class WorkPool {
   std::condition_variable idle_;
   std::deque<std::function<void()>> queue_;
   std::size_t running_ = 0;
+  std::size_t started_ = 0;  // workers that have made their first allocation
   bool stopping_ = false;
   std::exception_ptr failure_;  // the first exception a task let escape
   std::vector<std::thread> workers_;
