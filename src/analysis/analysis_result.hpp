@@ -16,6 +16,8 @@ struct AnalysisResult {
   RevisionSnapshot after;
   std::vector<SymbolChange> symbol_changes;
   TestMovementSummary test_movement;
+  // The head's test files, whose references reach the changed symbols.
+  RevisionSnapshot tests;
 };
 
 }  // namespace velquorin

@@ -97,11 +97,11 @@ Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
   // The head snapshot copies from the base job's results, so it is finished first.
   result.after = finish_snapshot(head_job);
   result.before = finish_snapshot(base_job);
-  std::optional<RevisionSnapshot> tests = finish_snapshot(tests_job);
+  result.tests = finish_snapshot(tests_job);
 
   set_stage(counters, RunStage::analysing);
   if (!allow_parse_errors) {
-    if (auto refusal = parse_error_gate(result.before, result.after, *tests)) return *refusal;
+    if (auto refusal = parse_error_gate(result.before, result.after, result.tests)) return *refusal;
   }
 
   const ModuleIndex before_index = build_module_index(result.before.symbols);
@@ -111,10 +111,10 @@ Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
   analyze_callers(result.symbol_changes, result.before.references, before_index,
                   result.before.symbols, result.after.references, after_index, result.after.symbols,
                   result.file_changes);
-  analyze_tests(result.symbol_changes, tests->references, tests->symbols, after_index,
+  analyze_tests(result.symbol_changes, result.tests.references, result.tests.symbols, after_index,
                 result.file_changes);
   result.test_movement = summarize_test_movement(result.file_changes, result.symbol_changes,
-                                                 tests->files_with_parse_errors);
+                                                 result.tests.files_with_parse_errors);
   assign_signals(result.symbol_changes, result.test_movement.untested_changed_files);
   return result;
 }
