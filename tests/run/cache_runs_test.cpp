@@ -1,5 +1,6 @@
 // Runs with the record cache give exactly the output of runs without it: cold, warm, half
-// warm, damaged, unwritable and shared by two runs at once, in commit and working-tree mode.
+// warm, damaged, unwritable, on a full or read-only file system and shared by two runs at once,
+// in commit and working-tree mode.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -143,6 +144,31 @@ TEST_F(CacheRunsTest, ReportsAreTheSameWhateverTheCacheHolds) {
           std::string("VELQUORIN_CACHE_DIR=/proc/velquorin "),
           std::string("env -u HOME -u XDG_CACHE_HOME -u VELQUORIN_CACHE_DIR ")}) {
       expect_same(expected, run_with(env, args), "unusable " + env + what);
+    }
+  }
+}
+
+// A cache folder on a file system that fills up at some point of the run (when the store is
+// created, or while the entries are written) or that is mounted read-only. Each run gets a
+// private mount namespace of its own, so nothing outside the run sees the mount.
+TEST_F(CacheRunsTest, AFullOrReadOnlyFileSystemLeavesTheReportAsItIs) {
+  if (testing::run_shell(repo.dir(), "unshare -Urm true").status != 0)
+    GTEST_SKIP() << "no private mount namespaces here";
+  const std::string dir = (caches / "mounted").string();
+  std::filesystem::create_directories(dir);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"base..HEAD", "--detail", "full", "--allow-parse-errors"},
+           {"base", "--json", "--allow-parse-errors"}}) {
+    const CommandOutput expected = run_with("VELQUORIN_CACHE=off ", args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    for (const char* options : {"size=4k", "size=136k", "size=200k", "size=300k", "ro"}) {
+      // The mount is made inside the namespace; the binary and its arguments follow as $0 "$@".
+      const std::string env = "VELQUORIN_CACHE_DIR=" + shell_quote(dir) + " unshare -Urm sh -c " +
+                              shell_quote(std::string("mount -t tmpfs -o ") + options +
+                                          " tmpfs \"$VELQUORIN_CACHE_DIR\" && "
+                                          "exec \"$0\" \"$@\"") +
+                              " ";
+      expect_same(expected, run_with(env, args), std::string(options) + " " + args.front());
     }
   }
 }
