@@ -77,6 +77,12 @@ const SnapshotFile* find_same(const std::map<std::string_view, const SnapshotFil
   return nullptr;
 }
 
+// Whether a working-tree file can be matched with `file` by id alone: with the cache on,
+// working-tree files are hashed into SHA-1 blob ids, of the kind a SHA-1 repository lists.
+bool comparable_by_id(const SnapshotFile& file, const RecordCache* cache) {
+  return cache != nullptr && file.oid && file.oid->size() == 40;
+}
+
 // Queues the decoding of a cached entry for `file`. An intact entry that does not decode
 // should not exist; should it, the file is read and parsed after all.
 void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& revision,
@@ -138,7 +144,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     file.oid = std::move(listed_files[i].oid);
     // A snapshot that keeps bytes for a working-tree comparison reads them, unless the cache
     // hashes working-tree files into ids of the same kind (SHA-1) as the listing's.
-    if (file.oid && (!keep_bytes || (cache != nullptr && file.oid->size() == 40))) {
+    if (file.oid && (!keep_bytes || comparable_by_id(file, cache))) {
       file.same_as = find_same(reusable, file, nullptr);
       if (file.same_as != nullptr) {
         file.present = true;
@@ -190,7 +196,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
       file_done(progress);
       return true;
     }
-    if (keep_bytes) file.bytes = bytes;
+    if (keep_bytes && !comparable_by_id(file, cache)) file.bytes = bytes;
     if (cache != nullptr && file.oid) {
       if (auto entry = cache->find(*file.oid, file.path)) {
         queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry), progress);
