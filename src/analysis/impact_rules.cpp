@@ -66,7 +66,7 @@ NameMatch match_unresolved(const ImpactTarget& target, const Reference& referenc
 NameMatch match_resolved(const ImpactTarget& target, const Reference& reference,
                          const ModuleIndex& index) {
   if (!reference.target_module || !reference.target_name) return NameMatch::no;
-  const std::string& name = *reference.target_name;
+  const std::string& name = reference.target_name->str();
   if (name != target.top_level && name != target.simple) return NameMatch::no;
   if (*reference.target_module != target.module) return NameMatch::no;
   const auto module = index.find(target.module);
@@ -89,11 +89,11 @@ bool caller_in_same_class(const ImpactTarget& target, const PythonSymbol* caller
   return caller_owner && target_owner && *caller_owner == *target_owner;
 }
 
-ReferenceHit make_hit(const Reference& reference, const PythonSymbol* caller,
+ReferenceHit make_hit(const Reference& reference, std::optional<SharedText> caller,
                       bool in_changed_file) {
   ReferenceHit hit;
   hit.path = reference.path;
-  if (caller != nullptr) hit.caller = caller->qualified_name;
+  hit.caller = std::move(caller);
   hit.line = reference.line;
   hit.in_changed_file = in_changed_file;
   hit.reference_kind = reference.kind;

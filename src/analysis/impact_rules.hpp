@@ -49,8 +49,10 @@ NameMatch match_names(const ImpactTarget& target, const Reference& reference,
 // True when `caller` (a qualified name) is a method of the target method's class.
 bool caller_in_same_class(const ImpactTarget& target, const PythonSymbol* caller);
 
-// The hit of a reference that reaches the target, with its enclosing symbol (or none).
-ReferenceHit make_hit(const Reference& reference, const PythonSymbol* caller, bool in_changed_file);
+// The hit of a reference that reaches the target, with the qualified name of its enclosing
+// symbol (or none).
+ReferenceHit make_hit(const Reference& reference, std::optional<SharedText> caller,
+                      bool in_changed_file);
 
 // Count and unchanged referencing files (distinct, path order) of hits in reference order.
 ReferenceImpact impact_from_hits(std::vector<ReferenceHit> hits);

@@ -95,12 +95,20 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
   PathMemo<const EnclosingSymbols*> file_index;
   PathMemo<std::optional<std::string_view>> method_file;
   PathMemo<bool> in_changed_file;
+  // Each caller's qualified name as one text, shared by all its hits.
+  std::unordered_map<const PythonSymbol*, SharedText> caller_names;
   std::vector<std::vector<ReferenceHit>> hits(targets.targets.size());
 
   for (const Reference& reference : references) {
     // The enclosing symbol and the hit are worked out once per reference, on its first match.
     std::optional<const PythonSymbol*> caller;
     std::optional<ReferenceHit> hit;
+    const auto caller_name = [&](const PythonSymbol* symbol) -> std::optional<SharedText> {
+      if (symbol == nullptr) return std::nullopt;
+      auto [it, inserted] = caller_names.try_emplace(symbol);
+      if (inserted) it->second = SharedText(symbol->qualified_name);
+      return it->second;
+    };
     const auto visit = [&](const std::vector<std::uint32_t>& candidates) {
       for (std::uint32_t i : candidates) {
         const ImpactTarget& target = *targets.targets[i];
@@ -120,7 +128,7 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
         if (match == NameMatch::if_caller_in_same_class && !caller_in_same_class(target, *caller))
           continue;
         if (!hit)
-          hit = make_hit(reference, *caller,
+          hit = make_hit(reference, caller_name(*caller),
                          in_changed_file.get(reference.path, [&](std::string_view path) {
                            return changed_paths.contains(path);
                          }));

@@ -34,9 +34,9 @@ const char* kind_text(ReferenceKind kind) {
 // One line per record: kind, name, the optional fields that are present, line, resolution.
 std::string describe(const Reference& ref) {
   std::string out = std::string(kind_text(ref.kind)) + " " + ref.name;
-  if (ref.receiver) out += " recv=" + *ref.receiver;
-  if (ref.target_name) out += " target=" + *ref.target_name;
-  if (ref.target_module) out += " mod=" + *ref.target_module;
+  if (ref.receiver) out += " recv=" + ref.receiver->str();
+  if (ref.target_name) out += " target=" + ref.target_name->str();
+  if (ref.target_module) out += " mod=" + ref.target_module->str();
   out += " @" + std::to_string(ref.line);
   if (ref.unresolved) out += " unresolved";
   return out;
