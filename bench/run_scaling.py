@@ -12,9 +12,17 @@ each ratio near 2):
   functions one file with N functions, every other one changed at the head
   calls     one file with N functions, each calling a changed function of another file once
             (every call is a hit whose enclosing function must be found)
+  import_calls
+            one file that imports a dotted module about 6N bytes long twice, as an alias and
+            with a from-import of a name as long, then calls through each N/2 times (every
+            call is bound to the long module), added at the head next to a changed function
+  long_caller
+            one class whose name is about 5N bytes long, with one method holding N calls to a
+            changed function of another file (every call is a hit of that long caller)
 
 Usage: bench/run_scaling.py [--runs N] [--binary PATH] [--previous PATH]
-                            [--shapes chain,functions,calls] [--max-size N] [--timeout S]
+                            [--shapes chain,functions,calls,import_calls,long_caller]
+                            [--max-size N] [--timeout S]
 
 --previous runs an earlier executable on the same repositories, side by side; --max-size
 leaves out the sizes above N for it (an earlier, quadratic build may need minutes and
@@ -35,6 +43,8 @@ SHAPES = {
     "chain": [5_000, 10_000, 20_000, 40_000],
     "functions": [12_500, 25_000, 50_000, 100_000],
     "calls": [25_000, 50_000, 100_000],
+    "import_calls": [5_000, 10_000, 20_000, 40_000],
+    "long_caller": [5_000, 10_000, 20_000, 40_000],
 }
 
 
@@ -71,6 +81,19 @@ def base_and_head(shape, n):
             "def c%d(value):\n    return target(value)\n\n\n" % i for i in range(n))
         base = {"pkg/util.py": target_source(1), "pkg/calls.py": calls}
         head = {"pkg/util.py": target_source(2), "pkg/calls.py": calls}
+        return base, head
+    if shape == "import_calls":
+        module = ".".join("p%d" % i for i in range(n))
+        calls = "import %s as m\nfrom %s import %s as g\n" % (module, module, "n" * len(module))
+        calls += "m.f()\ng()\n" * (n // 2)
+        base = {"pkg/util.py": target_source(1)}
+        head = {"pkg/util.py": target_source(2), "pkg/imports.py": calls}
+        return base, head
+    if shape == "long_caller":
+        caller = "from pkg.util import target\n\n\nclass K%s:\n    def m(self):\n" % ("x" * 5 * n)
+        caller += "        target(1)\n" * n
+        base = {"pkg/util.py": target_source(1), "pkg/caller.py": caller}
+        head = {"pkg/util.py": target_source(2), "pkg/caller.py": caller}
         return base, head
     raise ValueError(shape)
 

@@ -103,8 +103,12 @@ ReferenceHit make_hit(const Reference& reference, std::optional<SharedText> call
 ReferenceImpact impact_from_hits(std::vector<ReferenceHit> hits) {
   ReferenceImpact impact;
   std::set<std::string_view, PathLess> unchanged;
-  for (const ReferenceHit& hit : hits)
-    if (!hit.in_changed_file) unchanged.insert(hit.path);
+  const SharedText* last = nullptr;  // a file's hits are adjacent and share its path text
+  for (const ReferenceHit& hit : hits) {
+    if (hit.in_changed_file || (last != nullptr && hit.path.same_as(*last))) continue;
+    unchanged.insert(hit.path);
+    last = &hit.path;
+  }
   impact.unchanged_referencing_files.assign(unchanged.begin(), unchanged.end());
   impact.reference_count = hits.size();
   impact.hits = std::move(hits);
