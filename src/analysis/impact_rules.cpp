@@ -52,11 +52,11 @@ std::optional<std::string_view> owner_of(std::string_view qualified_name) {
   return qualified_name.substr(0, dot);
 }
 
-NameMatch match_unresolved(const ImpactTarget& target, const Reference& reference) {
+NameMatch match_unresolved(const ImpactTarget& target, const Reference& reference, bool same_file) {
   if (reference.name != target.simple) return NameMatch::no;
   if (!target.is_method) return is_common_name(reference.name) ? NameMatch::no : NameMatch::yes;
   if (reference.kind != ReferenceKind::attribute_call) return NameMatch::no;
-  if (!paths_equal(reference.path, target.symbol->path)) return NameMatch::no;
+  if (!same_file && !paths_equal(reference.path, target.symbol->path)) return NameMatch::no;
   if (!reference.receiver || (*reference.receiver != "self" && *reference.receiver != "cls"))
     return NameMatch::no;
   if (!owner_of(target.symbol->qualified_name)) return NameMatch::no;
@@ -77,8 +77,8 @@ NameMatch match_resolved(const ImpactTarget& target, const Reference& reference,
 }  // namespace
 
 NameMatch match_names(const ImpactTarget& target, const Reference& reference,
-                      const ModuleIndex& index) {
-  return reference.unresolved ? match_unresolved(target, reference)
+                      const ModuleIndex& index, bool same_file) {
+  return reference.unresolved ? match_unresolved(target, reference, same_file)
                               : match_resolved(target, reference, index);
 }
 

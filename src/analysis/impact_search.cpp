@@ -134,10 +134,11 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
       if (inserted) it->second = SharedText(symbol->qualified_name);
       return it->second;
     };
-    const auto visit = [&](const std::vector<std::uint32_t>& candidates) {
+    // `same_file`: the candidates are methods of the reference's own file.
+    const auto visit = [&](const std::vector<std::uint32_t>& candidates, bool same_file) {
       for (std::uint32_t i : candidates) {
         const ImpactTarget& target = *targets.targets[i];
-        const NameMatch match = match_names(target, reference, index);
+        const NameMatch match = match_names(target, reference, index, same_file);
         if (match == NameMatch::no) continue;
         if (!caller) {
           const EnclosingSymbols* enclosing =
@@ -164,7 +165,7 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
     if (reference.unresolved) {
       if (const auto it = targets.by_unbound_name.find(reference.name);
           it != targets.by_unbound_name.end())
-        visit(it->second);
+        visit(it->second, false);
       if (is_self_call(reference) && !targets.by_self_call.empty()) {
         const ChangesByName* methods =
             methods_of_file.get(reference.path, [&](std::string_view path) {
@@ -173,11 +174,11 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
             });
         if (methods != nullptr)
           if (const auto it = methods->find(reference.name); it != methods->end())
-            visit(it->second);
+            visit(it->second, true);
       }
     } else if (reference.target_module && reference.target_name) {
       if (const auto* candidates = imports.find(*reference.target_module, *reference.target_name))
-        visit(*candidates);
+        visit(*candidates, false);
     }
   }
 
