@@ -12,9 +12,20 @@ each ratio near 2):
   functions one file with N functions, every other one changed at the head
   calls     one file with N functions, each calling a changed function of another file once
             (every call is a hit whose enclosing function must be found)
+  import_calls
+            one file that imports a dotted module about 6N bytes long twice, as an alias and
+            with a from-import of a name as long, then calls through each N/2 times (every
+            call is bound to the long module), added at the head next to a changed function
+  long_caller
+            one class whose name is about 5N bytes long, with one method holding N calls to a
+            changed function of another file (every call is a hit of that long caller)
+  long_path one file whose path is about 5N bytes long (stored in the commit only, since no
+            file system takes such a path), added at the head with N/2 calls to a changed
+            function of another file and a class whose method makes N/2 self-calls of another
 
 Usage: bench/run_scaling.py [--runs N] [--binary PATH] [--previous PATH]
-                            [--shapes chain,functions,calls] [--max-size N] [--timeout S]
+                            [--shapes chain,functions,calls,import_calls,long_caller,long_path]
+                            [--max-size N] [--timeout S]
 
 --previous runs an earlier executable on the same repositories, side by side; --max-size
 leaves out the sizes above N for it (an earlier, quadratic build may need minutes and
@@ -35,7 +46,13 @@ SHAPES = {
     "chain": [5_000, 10_000, 20_000, 40_000],
     "functions": [12_500, 25_000, 50_000, 100_000],
     "calls": [25_000, 50_000, 100_000],
+    "import_calls": [5_000, 10_000, 20_000, 40_000],
+    "long_caller": [5_000, 10_000, 20_000, 40_000],
+    "long_path": [5_000, 10_000, 20_000, 40_000],
 }
+
+# Paths longer than this are put in the index and the commit without a file in the working tree.
+MAX_WORKTREE_PATH = 200
 
 
 def git(repo, *args):
@@ -72,23 +89,55 @@ def base_and_head(shape, n):
         base = {"pkg/util.py": target_source(1), "pkg/calls.py": calls}
         head = {"pkg/util.py": target_source(2), "pkg/calls.py": calls}
         return base, head
+    if shape == "import_calls":
+        module = ".".join("p%d" % i for i in range(n))
+        calls = "import %s as m\nfrom %s import %s as g\n" % (module, module, "n" * len(module))
+        calls += "m.f()\ng()\n" * (n // 2)
+        base = {"pkg/util.py": target_source(1)}
+        head = {"pkg/util.py": target_source(2), "pkg/imports.py": calls}
+        return base, head
+    if shape == "long_caller":
+        caller = "from pkg.util import target\n\n\nclass K%s:\n    def m(self):\n" % ("x" * 5 * n)
+        caller += "        target(1)\n" * n
+        base = {"pkg/util.py": target_source(1), "pkg/caller.py": caller}
+        head = {"pkg/util.py": target_source(2), "pkg/caller.py": caller}
+        return base, head
+    if shape == "long_path":
+        text = ("from pkg.util import target\n\n\nclass K:\n    def m(self):\n        return 1\n\n"
+                "    def c(self):\n" + "        self.m()\n" * (n // 2) + "\n\n" +
+                "target(1)\n" * (n // 2))
+        base = {"pkg/util.py": target_source(1)}
+        head = {"pkg/util.py": target_source(2), "p" * (5 * n) + ".py": text}
+        return base, head
     raise ValueError(shape)
+
+
+def add_files(repo, files):
+    """Writes and stages `files`; a path too long for the file system is staged alone."""
+    for rel, text in files.items():
+        if len(rel) <= MAX_WORKTREE_PATH:
+            write(repo, rel, text)
+    git(repo, "add", "-A")
+    for rel, text in files.items():
+        if len(rel) > MAX_WORKTREE_PATH:
+            blob = subprocess.run(["git", "hash-object", "-w", "--stdin"], cwd=repo,
+                                  input=text.encode(), capture_output=True, check=True)
+            # On standard input: a path this long would not fit in one argument.
+            subprocess.run(["git", "update-index", "--add", "--index-info"], cwd=repo,
+                           input=("100644 %s\t%s\n" % (blob.stdout.decode().strip(),
+                                                         rel)).encode(), check=True)
 
 
 def build_repo(repo, shape, n):
     base, head = base_and_head(shape, n)
     os.makedirs(repo)
-    for rel, text in base.items():
-        write(repo, rel, text)
     git(repo, "init", "-q", "-b", "main")
     git(repo, "config", "user.name", "bench")
     git(repo, "config", "user.email", "bench@example.com")
-    git(repo, "add", "-A")
+    add_files(repo, base)
     git(repo, "commit", "-q", "-m", "base")
     git(repo, "checkout", "-q", "-b", "feature")
-    for rel, text in head.items():
-        write(repo, rel, text)
-    git(repo, "add", "-A")
+    add_files(repo, head)
     git(repo, "commit", "-q", "-m", "head")
     return sum(len(t) for t in head.values())
 

@@ -64,7 +64,9 @@ std::optional<ReferenceHit> match_target(const ImpactTarget& target, const Refer
     fold_enclosing(caller, symbol, reference);
   if (match == NameMatch::if_caller_in_same_class && !caller_in_same_class(target, caller))
     return std::nullopt;
-  return make_hit(reference, caller, changed_paths.contains(reference.path));
+  std::optional<SharedText> caller_name;
+  if (caller != nullptr) caller_name = SharedText(caller->qualified_name);
+  return make_hit(reference, std::move(caller_name), changed_paths.contains(reference.path.view()));
 }
 
 }  // namespace

@@ -52,11 +52,11 @@ std::optional<std::string_view> owner_of(std::string_view qualified_name) {
   return qualified_name.substr(0, dot);
 }
 
-NameMatch match_unresolved(const ImpactTarget& target, const Reference& reference) {
+NameMatch match_unresolved(const ImpactTarget& target, const Reference& reference, bool same_file) {
   if (reference.name != target.simple) return NameMatch::no;
   if (!target.is_method) return is_common_name(reference.name) ? NameMatch::no : NameMatch::yes;
   if (reference.kind != ReferenceKind::attribute_call) return NameMatch::no;
-  if (!paths_equal(reference.path, target.symbol->path)) return NameMatch::no;
+  if (!same_file && !paths_equal(reference.path, target.symbol->path)) return NameMatch::no;
   if (!reference.receiver || (*reference.receiver != "self" && *reference.receiver != "cls"))
     return NameMatch::no;
   if (!owner_of(target.symbol->qualified_name)) return NameMatch::no;
@@ -66,7 +66,7 @@ NameMatch match_unresolved(const ImpactTarget& target, const Reference& referenc
 NameMatch match_resolved(const ImpactTarget& target, const Reference& reference,
                          const ModuleIndex& index) {
   if (!reference.target_module || !reference.target_name) return NameMatch::no;
-  const std::string& name = *reference.target_name;
+  const std::string& name = reference.target_name->str();
   if (name != target.top_level && name != target.simple) return NameMatch::no;
   if (*reference.target_module != target.module) return NameMatch::no;
   const auto module = index.find(target.module);
@@ -77,8 +77,8 @@ NameMatch match_resolved(const ImpactTarget& target, const Reference& reference,
 }  // namespace
 
 NameMatch match_names(const ImpactTarget& target, const Reference& reference,
-                      const ModuleIndex& index) {
-  return reference.unresolved ? match_unresolved(target, reference)
+                      const ModuleIndex& index, bool same_file) {
+  return reference.unresolved ? match_unresolved(target, reference, same_file)
                               : match_resolved(target, reference, index);
 }
 
@@ -89,11 +89,11 @@ bool caller_in_same_class(const ImpactTarget& target, const PythonSymbol* caller
   return caller_owner && target_owner && *caller_owner == *target_owner;
 }
 
-ReferenceHit make_hit(const Reference& reference, const PythonSymbol* caller,
+ReferenceHit make_hit(const Reference& reference, std::optional<SharedText> caller,
                       bool in_changed_file) {
   ReferenceHit hit;
   hit.path = reference.path;
-  if (caller != nullptr) hit.caller = caller->qualified_name;
+  hit.caller = std::move(caller);
   hit.line = reference.line;
   hit.in_changed_file = in_changed_file;
   hit.reference_kind = reference.kind;
@@ -103,8 +103,12 @@ ReferenceHit make_hit(const Reference& reference, const PythonSymbol* caller,
 ReferenceImpact impact_from_hits(std::vector<ReferenceHit> hits) {
   ReferenceImpact impact;
   std::set<std::string_view, PathLess> unchanged;
-  for (const ReferenceHit& hit : hits)
-    if (!hit.in_changed_file) unchanged.insert(hit.path);
+  const SharedText* last = nullptr;  // a file's hits are adjacent and share its path text
+  for (const ReferenceHit& hit : hits) {
+    if (hit.in_changed_file || (last != nullptr && hit.path.same_as(*last))) continue;
+    unchanged.insert(hit.path);
+    last = &hit.path;
+  }
   impact.unchanged_referencing_files.assign(unchanged.begin(), unchanged.end());
   impact.reference_count = hits.size();
   impact.hits = std::move(hits);

@@ -43,14 +43,18 @@ enum class NameMatch {
 };
 
 // Everything about `reference` reaching `target` that does not depend on its caller.
+// `same_file` says the reference's file is already known to be path-equal to the target's, so
+// that a long path is not compared again for every reference of the file.
 NameMatch match_names(const ImpactTarget& target, const Reference& reference,
-                      const ModuleIndex& index);
+                      const ModuleIndex& index, bool same_file = false);
 
 // True when `caller` (a qualified name) is a method of the target method's class.
 bool caller_in_same_class(const ImpactTarget& target, const PythonSymbol* caller);
 
-// The hit of a reference that reaches the target, with its enclosing symbol (or none).
-ReferenceHit make_hit(const Reference& reference, const PythonSymbol* caller, bool in_changed_file);
+// The hit of a reference that reaches the target, with the qualified name of its enclosing
+// symbol (or none).
+ReferenceHit make_hit(const Reference& reference, std::optional<SharedText> caller,
+                      bool in_changed_file);
 
 // Count and unchanged referencing files (distinct, path order) of hits in reference order.
 ReferenceImpact impact_from_hits(std::vector<ReferenceHit> hits);

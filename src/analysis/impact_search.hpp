@@ -15,18 +15,10 @@
 
 namespace velquorin {
 
-// Two texts as one hash key.
-struct TextPair {
-  std::string_view first;
-  std::string_view second;
-  bool operator==(const TextPair&) const = default;
-};
-struct TextPairHash {
-  std::size_t operator()(const TextPair& key) const;
-};
+// Positions in the change list, ascending, by a simple or top-level name.
+using ChangesByName = std::unordered_map<std::string_view, std::vector<std::uint32_t>>;
 
-// The changes of one analysis, by the keys under which a reference can reach them. Every list
-// holds positions in the change list, ascending.
+// The changes of one analysis, by the keys under which a reference can reach them.
 struct ImpactTargets {
   ImpactTargets() = default;
   ImpactTargets(ImpactTargets&&) = default;
@@ -35,14 +27,13 @@ struct ImpactTargets {
 
   std::vector<std::optional<ImpactTarget>> targets;  // one per change
   // Functions and classes without a common name, by simple name (unbound calls).
-  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_unbound_name;
-  // Methods by (simple name, file): self./cls. calls in their own file. The file is the
-  // first path text of its path-equal group in `method_files`.
-  std::map<std::string_view, std::string_view, PathLess> method_files;
-  std::unordered_map<TextPair, std::vector<std::uint32_t>, TextPairHash> by_self_call;
-  // Every change by (module name, top-level name) and (module name, simple name) (imports
-  // and calls bound by an import).
-  std::unordered_map<TextPair, std::vector<std::uint32_t>, TextPairHash> by_import;
+  ChangesByName by_unbound_name;
+  // Methods by file, then by simple name: self./cls. calls in their own file. Path-equal
+  // files share one entry.
+  std::map<std::string_view, ChangesByName, PathLess> by_self_call;
+  // Every change by module name, then by top-level name and by simple name (imports and
+  // calls bound by an import).
+  std::unordered_map<std::string_view, ChangesByName> by_import;
 };
 
 // `changes` must outlive the result.

@@ -1,10 +1,15 @@
 // Entry layout: a 32-byte header (magic "VQRC", layout version, stamp, payload size and a
 // SipHash of key and payload, all little-endian), then the payload: the parse-error flag, the
-// symbols and the references, integers as LEB128 varints and texts as length plus bytes.
+// symbols and the references, integers as LEB128 varints and texts as length plus bytes. The
+// optional texts of references, which many references share (an import's module), are
+// written once per entry: each is 0 (absent), 1 followed by a text new to the entry, or
+// 2 + the position of an earlier new text.
 #include "cache/record_codec.hpp"
 
 #include <array>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "python/symbols/siphash.hpp"
 
@@ -101,6 +106,7 @@ class Reader {
     if (!flag()) return std::nullopt;
     return text();
   }
+  void fail_now() { fail(); }
 
  private:
   std::uint64_t fail() {
@@ -111,6 +117,44 @@ class Reader {
   std::string_view in_;
   std::size_t pos_ = 0;
   bool failed_ = false;
+};
+
+// The shared texts of one entry's references, each written once.
+class TextTableWriter {
+ public:
+  void optional_text(Writer& w, const std::optional<SharedText>& value) {
+    if (!value) return w.number(0);
+    // By identity first: the references of one import hold the very same text.
+    if (const auto it = by_identity_.find(value->identity()); it != by_identity_.end())
+      return w.number(2 + it->second);
+    const auto [it, inserted] = by_content_.try_emplace(value->view(), by_content_.size());
+    if (value->identity() != nullptr) by_identity_.emplace(value->identity(), it->second);
+    if (!inserted) return w.number(2 + it->second);
+    w.number(1);
+    w.text(value->view());
+  }
+
+ private:
+  std::unordered_map<const void*, std::uint64_t> by_identity_;
+  std::unordered_map<std::string_view, std::uint64_t> by_content_;
+};
+
+// Reads what TextTableWriter wrote, sharing each text among the references that name it.
+class TextTableReader {
+ public:
+  std::optional<SharedText> optional_text(Reader& r) {
+    const std::uint64_t code = r.number();
+    if (code == 0) return std::nullopt;
+    if (code == 1) return texts_.emplace_back(r.text());
+    if (code - 2 >= texts_.size()) {
+      r.fail_now();
+      return std::nullopt;
+    }
+    return texts_[code - 2];
+  }
+
+ private:
+  std::vector<SharedText> texts_;
 };
 
 constexpr std::uint64_t kSymbolKinds = 3;
@@ -193,12 +237,13 @@ std::optional<std::string> encode_entry(std::uint64_t stamp, std::string_view ke
     write_metrics(w, s.metrics);
   }
   w.number(records.references.size());
+  TextTableWriter table;
   for (const Reference& ref : records.references) {
     if (ref.path != path) return std::nullopt;
     w.text(ref.name);
-    w.optional_text(ref.receiver);
-    w.optional_text(ref.target_name);
-    w.optional_text(ref.target_module);
+    table.optional_text(w, ref.receiver);
+    table.optional_text(w, ref.target_name);
+    table.optional_text(w, ref.target_module);
     w.number(ref.line);
     w.flag(ref.unresolved);
     w.number(static_cast<std::uint64_t>(ref.kind));
@@ -245,12 +290,14 @@ std::optional<FileRecords> decode_entry(std::uint64_t stamp, std::string_view ke
     if (r.failed()) return std::nullopt;
   }
   records.references.resize(r.count());
+  const SharedText shared_path(path);
+  TextTableReader table;
   for (Reference& ref : records.references) {
-    ref.path = path;
+    ref.path = shared_path;
     ref.name = r.text();
-    ref.receiver = r.optional_text();
-    ref.target_name = r.optional_text();
-    ref.target_module = r.optional_text();
+    ref.receiver = table.optional_text(r);
+    ref.target_name = table.optional_text(r);
+    ref.target_module = table.optional_text(r);
     ref.line = r.number();
     ref.unresolved = r.flag();
     ref.kind = static_cast<ReferenceKind>(r.choice(kReferenceKinds));

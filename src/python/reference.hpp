@@ -10,20 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_text.hpp"
+
 namespace velquorin {
 
 enum class ReferenceKind { import, from_import, call, attribute_call };
 
+// Texts that an import or the file gives to many references (the path, a module, an imported
+// name, an alias) are shared by them, never copied per reference.
 struct Reference {
-  std::string path;
+  SharedText path;
   std::string name;
   // Imports: the module. Attribute calls: the receiver when an import bound it, or when it is
   // one identifier (or self or cls); absent for any other receiver, whose text can span a
   // whole chain of calls.
-  std::optional<std::string> receiver;
-  std::optional<std::string> target_name;
+  std::optional<SharedText> receiver;
+  std::optional<SharedText> target_name;
   // Imports and calls bound by an import: the bound module; absent for unbound calls.
-  std::optional<std::string> target_module;
+  std::optional<SharedText> target_module;
   std::uint64_t line = 0;
   bool unresolved = false;
   ReferenceKind kind = ReferenceKind::call;

@@ -24,7 +24,7 @@ std::string_view ReferenceCollector::text(TSNode node) const {
 
 Reference& ReferenceCollector::fill(std::size_t slot, ReferenceKind kind, TSNode at) {
   Reference& ref = out[slot];
-  ref.path = module.path;
+  ref.path = path;
   ref.kind = kind;
   ref.line = static_cast<std::uint64_t>(ts_node_start_point(at).row) + 1;
   return ref;
@@ -48,10 +48,13 @@ void ReferenceCollector::handle_import(TSNode node) {
   for (ModuleBinding& binding : parse_import_statement(text(node))) {
     Reference& ref = append(ReferenceKind::import, node);
     ref.name = binding.bound_name;
-    ref.receiver = binding.module;
-    ref.target_module = binding.module;
+    const SharedText bound_module(std::move(binding.module));
+    ref.receiver = bound_module;
+    ref.target_module = bound_module;
     alias_lengths.insert(binding.bound_name.size());
-    module_aliases.insert_or_assign(std::move(binding.bound_name), std::move(binding.module));
+    const SharedText bound_name(binding.bound_name);
+    module_aliases.insert_or_assign(std::move(binding.bound_name),
+                                    ImportedModule{bound_name, bound_module});
   }
 }
 
@@ -60,12 +63,12 @@ void ReferenceCollector::handle_from_import(TSNode node) {
   for (NameBinding& binding : parse_from_import(text(node), module.path)) {
     Reference& ref = append(ReferenceKind::from_import, node);
     ref.name = binding.bound_name;
+    const SharedText imported_name(std::move(binding.imported_name));
     ref.receiver = binding.module;
-    ref.target_name = binding.imported_name;
+    ref.target_name = imported_name;
     ref.target_module = binding.module;
-    imported_names.insert_or_assign(
-        std::move(binding.bound_name),
-        ImportedName{std::move(binding.module), std::move(binding.imported_name)});
+    imported_names.insert_or_assign(std::move(binding.bound_name),
+                                    ImportedName{std::move(binding.module), imported_name});
   }
 }
 
@@ -172,8 +175,8 @@ bool ReferenceCollector::fill_attribute_call(std::size_t slot, TSNode callee, TS
   const auto found = alias_lengths.contains(receiver.size()) ? module_aliases.find(receiver)
                                                              : module_aliases.end();
   if (found != module_aliases.end()) {
-    ref.receiver = std::string(receiver);
-    ref.target_module = found->second;
+    ref.receiver = found->second.bound_name;
+    ref.target_module = found->second.module;
     return true;
   }
   // An unbound receiver only matters for the exact self/cls test. Its text is kept when it is
@@ -181,7 +184,7 @@ bool ReferenceCollector::fill_attribute_call(std::size_t slot, TSNode callee, TS
   // receiver such as a.m0().m1() would otherwise copy the whole chain before every call of it.
   ref.unresolved = true;
   if (plain_receiver || receiver == "self" || receiver == "cls")
-    ref.receiver = std::string(receiver);
+    ref.receiver = SharedText(receiver);
   return true;
 }
 

@@ -27,14 +27,20 @@ struct ReferenceCollector {
   template <typename Value>
   using NameMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
+  // What an import bound to a name, shared by every reference made through that name.
+  struct ImportedModule {
+    SharedText bound_name;
+    SharedText module;
+  };
   struct ImportedName {
-    std::string module;
-    std::string imported_name;
+    SharedText module;
+    SharedText imported_name;
   };
 
   const ParsedModule& module;
   const NodeKinds& kinds;
-  NameMap<std::string> module_aliases;  // bound name -> module, from import statements
+  SharedText path;                         // module.path, shared by every reference
+  NameMap<ImportedModule> module_aliases;  // bound name -> module, from import statements
   // The lengths of the names in `module_aliases`: a receiver of another length is not looked
   // up, so the receivers of a long chain of calls are never hashed.
   std::unordered_set<std::size_t> alias_lengths;
@@ -42,7 +48,7 @@ struct ReferenceCollector {
   std::vector<Reference> out;
 
   ReferenceCollector(const ParsedModule& module, const NodeKinds& kinds)
-      : module(module), kinds(kinds) {
+      : module(module), kinds(kinds), path(module.path) {
     // About one reference per hundred bytes of Python; reserving twice that spares regrowth.
     out.reserve(module.source.size() / 48 + 16);
   }

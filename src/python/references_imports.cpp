@@ -114,8 +114,8 @@ std::vector<NameBinding> parse_from_import(std::string_view statement_text, std:
   if (import_at == std::string_view::npos) return out;
 
   std::string_view module_text = trim_ws(rest.substr(0, import_at));
-  const std::string module =
-      module_text.empty() ? std::string() : resolve_import_module(module_text, path);
+  const SharedText module =
+      module_text.empty() ? SharedText() : SharedText(resolve_import_module(module_text, path));
 
   std::string_view names = trim_ws(rest.substr(import_at + kImport.size()));
   while (!names.empty() && names.front() == '(')

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/shared_text.hpp"
+
 namespace velquorin {
 
 // One name bound by "import module" or "import module as alias".
@@ -14,9 +16,10 @@ struct ModuleBinding {
 };
 
 // One name bound by "from module import name" or "... import name as alias"; `module` is
-// already resolved against the importing file's package.
+// already resolved against the importing file's package, and shared by every name of the
+// statement.
 struct NameBinding {
-  std::string module;
+  SharedText module;
   std::string imported_name;
   std::string bound_name;
 };

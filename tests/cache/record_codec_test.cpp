@@ -95,6 +95,39 @@ TEST(RecordCodecTest, EveryFieldSurvivesARoundTrip) {
   }
 }
 
+// The references of one import share its module text: an entry holds it once, whatever the
+// number of calls, and the decoded references share one text again. Equal texts held apart
+// are stored once too.
+TEST(RecordCodecTest, SharedTextsAreStoredOnceAndSharedAgain) {
+  const SharedText module(std::string(10000, 'm'));
+  const SharedText name(std::string(10000, 'n'));
+  FileRecords records;
+  for (int i = 0; i < 100; ++i) {
+    Reference call;
+    call.path = kPath;
+    call.name = "g";
+    call.receiver = module;
+    call.target_name = name;
+    call.target_module = i % 2 ? module : SharedText(module.str());  // same text, held apart
+    call.line = static_cast<std::uint64_t>(i) + 1;
+    records.references.push_back(call);
+  }
+  const std::string key = record_key(kStamp, "abc123", kPath);
+  const auto entry = encode_entry(kStamp, key, kPath, records);
+  ASSERT_TRUE(entry);
+  EXPECT_LT(entry->size(), 2 * 10000 + 2000);
+  const auto back = decode_entry(kStamp, key, kPath, *entry);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->references, records.references);
+  const Reference& first = back->references.front();
+  for (const Reference& ref : back->references) {
+    EXPECT_TRUE(ref.path.same_as(first.path));
+    EXPECT_TRUE(ref.receiver->same_as(*first.receiver));
+    EXPECT_TRUE(ref.target_module->same_as(*first.receiver));
+    EXPECT_TRUE(ref.target_name->same_as(*first.target_name));
+  }
+}
+
 TEST(RecordCodecTest, KeyNamesStampContentAndPath) {
   EXPECT_EQ(record_key(kStamp, "e69de29b", "a b.py"), "0123456789abcdef e69de29b a b.py");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_text.hpp"
 #include "python/reference.hpp"
 #include "python/symbols/symbol.hpp"
 
@@ -47,10 +48,11 @@ struct SignatureDiff {
   bool operator==(const SignatureDiff&) const = default;
 };
 
-// One reference that resolves to a changed symbol.
+// One reference that resolves to a changed symbol. The path is the reference's own shared
+// text, and the caller's qualified name is shared by every hit of that caller.
 struct ReferenceHit {
-  std::string path;
-  std::optional<std::string> caller;
+  SharedText path;
+  std::optional<SharedText> caller;
   std::uint64_t line = 0;
   bool in_changed_file = false;
   ReferenceKind reference_kind = ReferenceKind::call;

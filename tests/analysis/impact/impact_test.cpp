@@ -338,6 +338,26 @@ TEST(AnalyzeTests, TestReferencesResolveAgainstHeadModules) {
   EXPECT_EQ(changes[0].before_impact.reference_count, 0u);
 }
 
+// Every hit of one caller holds the same caller text, and a hit holds its reference's path.
+TEST(AnalyzeTests, HitsOfOneCallerShareItsName) {
+  const PythonSymbol slugify = function("pkg/util.py", "slugify", 1, 3);
+  const std::vector<PythonSymbol> after_symbols{slugify};
+  const std::vector<PythonSymbol> test_symbols{function("tests/test_util.py", "test_slug", 3, 9)};
+  ReferenceIndex test_refs;
+  for (std::uint64_t line = 4; line <= 6; ++line)
+    test_refs.push_back(call("tests/test_util.py", line, "slugify", "pkg.util"));
+  std::vector<SymbolChange> changes{change_of(slugify, slugify)};
+  analyze_tests(changes, test_refs, test_symbols, build_module_index(after_symbols), {});
+  const std::vector<ReferenceHit>& hits = changes[0].test_impact.hits;
+  ASSERT_EQ(hits.size(), 3u);
+  auto ref = test_refs.begin();
+  for (const ReferenceHit& h : hits) {
+    EXPECT_EQ(*h.caller, "test_slug");
+    EXPECT_TRUE(h.caller->same_as(*hits[0].caller));
+    EXPECT_TRUE(h.path.same_as((ref++)->path));
+  }
+}
+
 // The indexed analysis must give exactly the hits of matching every reference one by one.
 TEST(AnalyzeCallers, AgreesWithReferenceByReferenceMatching) {
   std::mt19937 rng(7);

@@ -32,8 +32,8 @@ std::string describe(const PythonSymbol& symbol) {
 std::string describe(const Reference& ref) {
   static const char* const kinds[] = {"import", "from_import", "call", "attribute_call"};
   std::string out = std::string(kinds[static_cast<int>(ref.kind)]) + " " + ref.name;
-  if (ref.receiver) out += " recv=" + *ref.receiver;
-  if (ref.target_module) out += " mod=" + *ref.target_module;
+  if (ref.receiver) out += " recv=" + ref.receiver->str();
+  if (ref.target_module) out += " mod=" + ref.target_module->str();
   out += " @" + std::to_string(ref.line);
   if (ref.unresolved) out += " unresolved";
   return out;

@@ -59,7 +59,7 @@ struct Oracle {
         ref.name = b.bound_name;
         ref.receiver = ref.target_module = b.module;
         ref.target_name = b.imported_name;
-        names[b.bound_name] = {b.module, b.imported_name};
+        names[b.bound_name] = {b.module.str(), b.imported_name};
       }
     } else if (kind == "call") {
       call(ts_node_child_by_field_name(node, "function", 8));

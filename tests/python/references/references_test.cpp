@@ -34,9 +34,9 @@ const char* kind_text(ReferenceKind kind) {
 // One line per record: kind, name, the optional fields that are present, line, resolution.
 std::string describe(const Reference& ref) {
   std::string out = std::string(kind_text(ref.kind)) + " " + ref.name;
-  if (ref.receiver) out += " recv=" + *ref.receiver;
-  if (ref.target_name) out += " target=" + *ref.target_name;
-  if (ref.target_module) out += " mod=" + *ref.target_module;
+  if (ref.receiver) out += " recv=" + ref.receiver->str();
+  if (ref.target_name) out += " target=" + ref.target_name->str();
+  if (ref.target_module) out += " mod=" + ref.target_module->str();
   out += " @" + std::to_string(ref.line);
   if (ref.unresolved) out += " unresolved";
   return out;
@@ -182,6 +182,33 @@ TEST(References, RecordsOwnCopiesOfPathAndTexts) {
   expected.kind = ReferenceKind::call;
   EXPECT_EQ(refs[1], expected);
   EXPECT_EQ(refs[0].path, "pkg/sub/mod.py");
+}
+
+// An import's module, alias and imported name, and the file's path, are one text each that
+// every reference made through them shares: a long module name is never copied per call.
+TEST(References, ReferencesOfOneImportShareItsTexts) {
+  ParsedModule module = parse("pkg/mod.py",
+                              "import a.b as m\nfrom .c import d as e, f\nm.x()\ne()\nm.y()\n"
+                              "e()\nf()\n");
+  const std::vector<Reference> refs = extract_references(module);
+  ASSERT_EQ(refs.size(), 8u);
+  const Reference& import = refs[0];
+  const Reference& from_d = refs[1];
+  const Reference& from_f = refs[2];
+  EXPECT_TRUE(import.receiver->same_as(*import.target_module));
+  EXPECT_TRUE(from_d.target_module->same_as(*from_f.target_module));  // one per statement
+  for (const Reference& ref : refs)
+    EXPECT_TRUE(ref.path.same_as(import.path)) << describe(ref);
+  for (const std::size_t i : {3, 5}) {  // m.x(), m.y()
+    EXPECT_TRUE(refs[i].target_module->same_as(*import.target_module)) << describe(refs[i]);
+    EXPECT_EQ(*refs[i].receiver, "m");
+    EXPECT_TRUE(refs[i].receiver->same_as(*refs[3].receiver));
+  }
+  for (const std::size_t i : {4, 6}) {  // e()
+    EXPECT_TRUE(refs[i].target_module->same_as(*from_d.target_module)) << describe(refs[i]);
+    EXPECT_TRUE(refs[i].target_name->same_as(*from_d.target_name)) << describe(refs[i]);
+  }
+  EXPECT_TRUE(refs[7].target_name->same_as(*from_f.target_name));
 }
 
 TEST(References, ErrorTolerantTreeStillYieldsWhatItShows) {

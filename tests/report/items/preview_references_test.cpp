@@ -77,5 +77,31 @@ TEST(PreviewReferences, LabelsUseBytewiseOrderAndReadablePaths) {
                    "b.py::zeta (1 callsite)", "bad\xEF\xBF\xBD.py:7 (1 callsite)"}));
 }
 
+// Labels are ordered and merged as whole texts, also where one path is a prefix of another:
+// "x" with caller "5" and "x:" at line 5 both read "x::5".
+TEST(PreviewReferences, PathsThatArePrefixesOfOthersOrderAndMergeAsWholeLabels) {
+  const std::vector<ReferenceHit> hits = {
+      call_hit("x:", std::nullopt, 5, false),    call_hit("a.py", "f", 1, false),
+      call_hit("a.py:1", "x", 1, false),         call_hit("x", "5", 1, false),
+      call_hit("a.py", std::nullopt, 10, false),
+  };
+  EXPECT_EQ(preview_references(hits, false, DetailLevel::full, 4),
+            (Texts{"a.py:10 (1 callsite)", "a.py:1::x (1 callsite)", "a.py::f (1 callsite)",
+                   "x::5 (2 callsites)"}));
+}
+
+// Hits that share one path text and one caller text count as one label.
+TEST(PreviewReferences, HitsSharingTextsCountTogether) {
+  const SharedText path("pkg/calls.py");
+  const SharedText caller("K" + std::string(1000, 'x') + ".m");
+  std::vector<ReferenceHit> hits;
+  for (std::uint64_t line = 1; line <= 3; ++line)
+    hits.push_back(ReferenceHit{path, caller, line, false, ReferenceKind::call});
+  hits.push_back(ReferenceHit{path, std::nullopt, 9, false, ReferenceKind::call});
+  EXPECT_EQ(
+      preview_references(hits, false, DetailLevel::normal, 4),
+      (Texts{"pkg/calls.py:9 (1 callsite)", "pkg/calls.py::" + caller.str() + " (3 callsites)"}));
+}
+
 }  // namespace
 }  // namespace velquorin
