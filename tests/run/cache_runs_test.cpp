@@ -152,10 +152,12 @@ TEST_F(CacheRunsTest, ReportsAreTheSameWhateverTheCacheHolds) {
 // created, or while the entries are written) or that is mounted read-only. Each run gets a
 // private mount namespace of its own, so nothing outside the run sees the mount.
 TEST_F(CacheRunsTest, AFullOrReadOnlyFileSystemLeavesTheReportAsItIs) {
-  if (testing::run_shell(repo.dir(), "unshare -Urm true").status != 0)
-    GTEST_SKIP() << "no private mount namespaces here";
   const std::string dir = (caches / "mounted").string();
   std::filesystem::create_directories(dir);
+  if (testing::run_shell(repo.dir(),
+                         "unshare -Urm mount -t tmpfs -o size=4k tmpfs " + shell_quote(dir))
+          .status != 0)
+    GTEST_SKIP() << "no private mount namespaces with tmpfs mounts here";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"base..HEAD", "--detail", "full", "--allow-parse-errors"},
            {"base", "--json", "--allow-parse-errors"}}) {
