@@ -123,17 +123,17 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
   // Each caller's qualified name as one text, shared by all its hits.
   std::unordered_map<const PythonSymbol*, SharedText> caller_names;
   std::vector<std::vector<ReferenceHit>> hits(targets.targets.size());
+  const auto caller_name = [&](const PythonSymbol* symbol) -> std::optional<SharedText> {
+    if (symbol == nullptr) return std::nullopt;
+    auto [it, inserted] = caller_names.try_emplace(symbol);
+    if (inserted) it->second = SharedText(symbol->qualified_name);
+    return it->second;
+  };
 
   for (const Reference& reference : references) {
     // The enclosing symbol and the hit are worked out once per reference, on its first match.
     std::optional<const PythonSymbol*> caller;
     std::optional<ReferenceHit> hit;
-    const auto caller_name = [&](const PythonSymbol* symbol) -> std::optional<SharedText> {
-      if (symbol == nullptr) return std::nullopt;
-      auto [it, inserted] = caller_names.try_emplace(symbol);
-      if (inserted) it->second = SharedText(symbol->qualified_name);
-      return it->second;
-    };
     // `same_file`: the candidates are methods of the reference's own file.
     const auto visit = [&](const std::vector<std::uint32_t>& candidates, bool same_file) {
       for (std::uint32_t i : candidates) {
