@@ -6,7 +6,7 @@
 # loop and offered shell-quoted, so they complete as themselves.
 
 # What each option's value completes to: a word list, or @refs (base refs), @head-refs (refs and
-# :worktree), @dirs (directories) or @none. One line per option.
+# :worktree), @dirs (directories), @files (files) or @none. One line per option.
 declare -gA _velquorin_values=(
   [--base]=@refs
   [--head]=@head-refs
@@ -77,6 +77,7 @@ _velquorin_complete_value() {
     @refs) _velquorin_complete_refs 0 ;;
     @head-refs) _velquorin_complete_refs 1 ;;
     @dirs) _filedir -d ;;
+    @files) _filedir ;;
     @none) ;;
     *)
       local -a list
