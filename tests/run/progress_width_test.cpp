@@ -80,23 +80,35 @@ TEST(ProgressLine, UpdatesFitTheTerminalAsItIsResized) {
   RunProgress progress;
   set_stage(progress, RunStage::parsing);
   add_files(progress, 300);
+  std::string transcript;
+  // Reads until the updates so far include `text` (a loaded machine may be slow to redraw).
+  const auto wait_for = [&](const std::string& text) {
+    for (int i = 0; i < 1000; ++i) {
+      transcript += terminal.drain();
+      const std::vector<std::string> shown = updates(transcript);
+      if (std::find(shown.begin(), shown.end(), text) != shown.end()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  };
   {
     ProgressLine line(progress, terminal.slave, true, 0ms);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(wait_for("velquorin: parsing ")) << transcript;
     terminal.resize(8);
     file_done(progress);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(wait_for("velquor")) << transcript;
     terminal.resize(200);
     file_done(progress);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(wait_for("velquorin: parsing 2/300 files")) << transcript;
     line.finish();
   }
-  const std::vector<std::string> shown = updates(terminal.drain());
-  ASSERT_GE(shown.size(), 3u);
+  transcript += terminal.drain();
+  const std::vector<std::string> shown = updates(transcript);
+  ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "velquorin: parsing ");
-  EXPECT_NE(std::find(shown.begin(), shown.end(), "velquor"), shown.end());
-  EXPECT_NE(std::find(shown.begin(), shown.end(), "velquorin: parsing 2/300 files"), shown.end());
   EXPECT_EQ(shown.back(), "");  // the final erase
+  for (const std::string& text : shown)
+    EXPECT_LT(text.size(), 200u);
 }
 
 }  // namespace
