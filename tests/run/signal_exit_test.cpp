@@ -38,6 +38,9 @@ TEST(SignalExit, PrivateIndexFolderIsRemovedAndTheSignalReported) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::setpgid(0, 0);
+      // Default actions, whatever the test runner was started to ignore.
+      for (int each : {SIGINT, SIGTERM, SIGHUP})
+        ::signal(each, SIG_DFL);
       if (::chdir(repo.dir().c_str()) != 0) ::_exit(126);
       ::setenv("TMPDIR", tmp.c_str(), 1);
       ::setenv("MARKER", marker.c_str(), 1);
