@@ -27,7 +27,6 @@ struct Slot {
 };
 
 Slot slots[kSlots];
-std::atomic<bool> handlers_installed{false};
 
 // The records of getdents64.
 struct DirectoryEntry {
@@ -72,8 +71,9 @@ void on_signal(int signal_number) {
   errno = saved_errno;
 }
 
+// Installs the handler for each signal whose action is still the default one (so a second
+// registration changes nothing).
 void install_handlers() {
-  if (handlers_installed.exchange(true)) return;
   for (int signal_number : kSignals) {
     struct sigaction old {};
     if (::sigaction(signal_number, nullptr, &old) != 0) continue;

@@ -34,15 +34,18 @@ class RemovalOnSignal : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs `body` in a child process and returns its wait status. The child starts with the
-  // default actions, whatever the test runner was started to ignore (a background job ignores
-  // SIGINT, nohup SIGHUP).
+  // Runs `body` in a child process and returns its wait status. The child does not ignore the
+  // signals the test runner may have been started to ignore (a background job ignores SIGINT,
+  // nohup SIGHUP).
   template <typename Body>
   int in_child(Body body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        ::signal(signal_number, SIG_DFL);
+      for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        ::sigaction(signal_number, nullptr, &current);
+        if (current.sa_handler == SIG_IGN) ::signal(signal_number, SIG_DFL);
+      }
       body();
       ::_exit(0);
     }
