@@ -13,6 +13,7 @@ make_repo "$scratch/other" trunk far-branch
 # Ref names that run commands, or expand, if a completion ever evaluates them; each would leave
 # a pwned-N file in the current directory. Made with plumbing, as a fetch would bring them.
 make_repo "$scratch/hostile" main
+# shellcheck disable=SC2016  # the names are meant literally
 for ref in 'heads/$(touch${IFS}pwned-1)' 'heads/`touch${IFS}pwned-2`' \
   'heads/x;touch${IFS}pwned-3;y' 'tags/{pwned-4,$HOME}' 'heads/feature/$(touch${IFS}pwned-5)' \
   "heads/q'\$(touch\${IFS}pwned-6)'" 'heads/$HOME&&touch${IFS}pwned-7'; do
