@@ -27,13 +27,21 @@ declare -gA _velquorin_excludes=(
 # Adds every line of standard input that starts with $2 to COMPREPLY, shell-quoted, behind the
 # prefix $1 (text the user typed, kept as it is). A typed prefix may itself be quoted already.
 _velquorin_add_matching() {
-  local prefix=$1 word=$2 candidate quoted
-  while IFS= read -r candidate; do
-    [[ -n $candidate ]] || continue
-    printf -v quoted '%q' "$candidate"
-    if [[ $candidate == "$word"* || $quoted == "$word"* ]]; then
-      COMPREPLY+=("$prefix$quoted")
+  local prefix=$1 word=$2 candidate quoted check_quoted=0
+  local -a candidates
+  mapfile -t candidates
+  # Only a typed backslash or quote can make the quoted form match where the name does not.
+  [[ $word == *[\\\'\"]* ]] && check_quoted=1
+  for candidate in "${candidates[@]}"; do
+    if [[ -n $candidate && $candidate == "$word"* ]]; then
+      printf -v quoted '%q' "$candidate"
+    elif ((check_quoted)) && [[ -n $candidate ]]; then
+      printf -v quoted '%q' "$candidate"
+      [[ $quoted == "$word"* ]] || continue
+    else
+      continue
     fi
+    COMPREPLY+=("$prefix$quoted")
   done
 }
 
