@@ -224,7 +224,8 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
   const char* expected[] = {
       "Usage: velquorin [OPTIONS] [RANGE]",
       "[RANGE]",
-      "Git range in base..head form, or a base ref to compare against the working tree",
+      "Git range in base..head or base...head form, or a base ref to compare against the working "
+      "tree",
       "--base <BASE>",
       "Base ref used when RANGE is omitted [default: main]",
       "--head <HEAD>",
