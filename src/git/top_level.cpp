@@ -6,10 +6,9 @@ namespace velquorin {
 
 namespace {
 
-// The output without its final line break ("\n", or "\r\n").
+// The output without its final "\n"; anything before it, a "\r" too, belongs to the path.
 std::string without_line_break(std::string text) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!text.empty() && text.back() == '\r') text.pop_back();
   return text;
 }
 

@@ -45,6 +45,14 @@ TEST(ResolveTopLevel, FolderInsideTheWorkTreeGivesTheTopLevel) {
     ASSERT_TRUE(resolved.ok()) << c.folder << ": " << resolved.error().message;
     EXPECT_EQ(*resolved, c.expected) << c.folder;
   }
+  // A top level whose name ends in a carriage return keeps it: only git's "\n" is dropped.
+  const fs::path odd = repo.dir() / "odd\r";
+  fs::create_directories(odd / "sub");
+  repo.git("init -q " + testing::shell_quote(odd.string()));
+  auto in_odd = resolve_top_level(GitRunner{(odd / "sub").string()});
+  ASSERT_TRUE(in_odd.ok()) << in_odd.error().message;
+  EXPECT_EQ(*in_odd, odd.string());
+
   // At the top level the relative root is kept as given (messages keep "./path").
   const fs::path here = fs::current_path();
   fs::current_path(top);
