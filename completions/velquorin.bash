@@ -67,6 +67,10 @@ _velquorin() {
       _filedir -d
       return
       ;;
+    --config)
+      _filedir
+      return
+      ;;
   esac
   $split && return
 
@@ -77,16 +81,19 @@ _velquorin() {
   done
 
   if [[ $options_done == 0 && $cur == -* ]]; then
-    # Each option may be given once; --json excludes --format and the other way round.
+    # Each option may be given once; --json excludes --format, --config excludes --no-config,
+    # and the other way round.
     local option used available=()
     for option in --base --head --format --detail --json --verbose --limit \
-      --caller-preview-limit --allow-parse-errors --repo --help; do
+      --caller-preview-limit --allow-parse-errors --repo --config --no-config --help; do
       used=0
       for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
           "$option" | "$option"=*) used=1 ;;
           --json) [[ $option == --format ]] && used=1 ;;
           --format | --format=*) [[ $option == --json ]] && used=1 ;;
+          --no-config) [[ $option == --config ]] && used=1 ;;
+          --config | --config=*) [[ $option == --no-config ]] && used=1 ;;
         esac
       done
       [[ $used == 0 ]] && available+=("$option")

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/command_line.hpp"
+#include "cli/settings.hpp"
 #include "core/out_of_memory.hpp"
 #include "core/write_all.hpp"
 #include "python/parser_allocator.hpp"
@@ -28,8 +29,7 @@ int run_options(const RunOptions& options, const char*& step) {
   // before the report or an error is written (also when an exception leaves this function).
   RunProgress progress;
   ProgressLine progress_line(progress, STDERR_FILENO, progress_line_wanted(STDERR_FILENO));
-  auto result =
-      run_analysis(options.repo, options.base, options.head, options.allow_parse_errors, &progress);
+  auto result = run_analysis(options, &progress);
   if (!result) {
     progress_line.finish();
     return fail(result.error());
@@ -71,7 +71,13 @@ int run_program(const std::vector<std::string>& args) {
       write_all(STDERR_FILENO, exit->err);
       return exit->status;
     }
-    return run_options(std::get<RunOptions>(parsed), step);
+    RunOptions& options = std::get<RunOptions>(parsed);
+    // A bad settings file is a command-line error: the run never starts.
+    if (Status applied = apply_settings_file(options); !applied) {
+      write_all(STDERR_FILENO, "error: " + applied.error().message + "\n");
+      return 2;
+    }
+    return run_options(options, step);
   } catch (const std::bad_alloc&) {
     // Nothing has reached standard output: the report is written in one piece at the end.
     try {
