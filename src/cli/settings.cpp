@@ -16,6 +16,41 @@ namespace {
 // What is wrong with a value: the text after "expected " in the message, or empty.
 using Problem = std::string;
 
+// `text` as a TOML basic string: quotes, backslashes and control characters escaped, so that
+// no byte of a file can reach the terminal as a control sequence.
+std::string quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// A key in a message: in single quotes when TOML allows it bare, else as a quoted TOML key.
+std::string shown_key(std::string_view key) {
+  const bool bare = !key.empty() && key.find_first_not_of(
+                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                        "abcdefghijklmnopqrstuvwxyz"
+                                        "0123456789_-") == std::string_view::npos;
+  if (!bare) return quoted(key);
+  std::string out = "'";
+  out += key;
+  out += '\'';
+  return out;
+}
+
 template <typename Value>
 struct Choice {
   std::string_view name;
@@ -120,7 +155,7 @@ Problem read_source_roots(const toml::node& node, RunOptions& options) {
   std::vector<std::string> roots;
   Problem problem =
       for_each_string(node, "repository-relative folders", [&](const std::string& text) {
-        const Problem bad = "repository-relative folders, not \"" + text + "\"";
+        const Problem bad = "repository-relative folders, not " + quoted(text);
         if (text.empty() || text.front() == '/') return bad;
         std::string root;
         for (std::string_view component : path_components(text)) {
@@ -141,7 +176,7 @@ Problem read_exclude(const toml::node& node, RunOptions& options) {
   Problem problem = for_each_string(node, "patterns", [&](const std::string& text) {
     if (text.find_first_not_of('/') == std::string::npos) return Problem{"non-empty patterns"};
     if (text.front() == '!')
-      return "patterns without a leading '!' (negation is not supported), not \"" + text + "\"";
+      return "patterns without a leading '!' (negation is not supported), not " + quoted(text);
     patterns.push_back(text);
     return Problem{};
   });
@@ -219,9 +254,8 @@ Status apply_settings(RunOptions& options, std::string_view text, const std::str
     for (const SettingKey& candidate : setting_keys())
       if (candidate.name == name.str()) key = &candidate;
     if (key == nullptr) {
-      return Error{at(shown, name.source()) + ": unknown key '" + decode_utf8_lossy(name.str()) +
-                       "' in " + std::string(kSettingsTable) + " (known keys: " + known_keys() +
-                       ")",
+      return Error{at(shown, name.source()) + ": unknown key " + shown_key(name.str()) + " in " +
+                       std::string(kSettingsTable) + " (known keys: " + known_keys() + ")",
                    {}};
     }
     // A value the command line overrides is still checked, into a scratch copy.

@@ -122,6 +122,18 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
       {"[tool.velquorin]\n\nlimt = 3\n",
        "pyproject.toml:3: unknown key 'limt' in [tool.velquorin] (known keys: base, format, "
        "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude)"},
+      {"[tool.velquorin]\n\"a\\u001b[31m\\\\\\\"\" = 1\n",
+       "pyproject.toml:2: unknown key \"a\\u001B[31m\\\\\\\"\" in [tool.velquorin] (known keys: "
+       "base, "
+       "format, detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude)"},
+      {"[tool.velquorin]\nexclude = [\"!keep.py\"]\n",
+       "pyproject.toml:2: invalid value for 'exclude' in [tool.velquorin]: expected patterns "
+       "without a leading '!' (negation is not supported), not \"!keep.py\""},
+      {"[tool.velquorin]\nexclude = [\"//\"]\n",
+       "pyproject.toml:2: invalid value for 'exclude' in [tool.velquorin]: expected non-empty "
+       "patterns"},
+      {"[tool.velquorin]\nbase = \"\xff\"\n",
+       "pyproject.toml:2:8: invalid TOML: encountered invalid utf-8 sequence"},
       {"[tool.velquorin.extra]\nx = 1\n",
        "pyproject.toml:1: unknown key 'extra' in [tool.velquorin] (known keys: base, format, "
        "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude)"},
@@ -179,6 +191,10 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(applied(c.toml), std::string("error: ") + c.message) << c.toml;
+  // Deep nesting stops at the library's depth limit, not at the end of the stack.
+  EXPECT_EQ(applied("[tool.velquorin]\nlimit = " + std::string(100000, '[') + "\n"),
+            "error: pyproject.toml:2:265: invalid TOML: error while parsing value: exceeded "
+            "maximum nested value depth of 256 (TOML_MAX_NESTED_VALUES)");
   // Overridden keys are still checked.
   EXPECT_EQ(applied("[tool.velquorin]\nlimit = 0\n", {"--limit", "3"}),
             "error: pyproject.toml:2: invalid value for 'limit' in [tool.velquorin]: expected a "
