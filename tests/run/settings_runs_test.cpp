@@ -188,6 +188,16 @@ inspect:
 )yaml";
   expect_report(repo, {"HEAD~1..HEAD"}, with_roots);
   expect_report(repo, {"HEAD~1"}, with_roots);
+
+  // One record cache for runs with and without the root: a file's records are kept apart by
+  // the path its relative imports climb from, so neither run sees the other's.
+  const std::string cache =
+      "VELQUORIN_CACHE_DIR=" + testing::shell_quote((repo.dir() / ".git" / "cache").string()) + " ";
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(run_velquorin(repo.dir(), {"HEAD~1..HEAD"}, cache).out, with_roots) << round;
+    EXPECT_EQ(run_velquorin(repo.dir(), {"HEAD~1..HEAD", "--no-config"}, cache).out, without_roots)
+        << round;
+  }
 }
 
 }  // namespace
