@@ -28,14 +28,17 @@ struct ItemLimit {
 struct RunOptions {
   std::string repo = ".";
   std::string base = "main";
-  // The base came from RANGE, --base or the settings, not from the built-in default.
-  bool base_explicit = false;
   std::string head = "HEAD";
   OutputFormat format = OutputFormat::yaml;
   DetailLevel detail = DetailLevel::normal;
   ItemLimit limit;
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
+  // The base was chosen (RANGE, --base, a setting); otherwise the run may discover another
+  // when "main" names no commit.
+  bool base_explicit = false;
+  // RANGE was LEFT...RIGHT: the run compares the merge base of `base` and `head` with `head`.
+  bool symmetric_range = false;
   // Repository-relative folders that hold top-level packages (such as src): module names and
   // relative imports of the files below one are taken from their path below it.
   std::vector<std::string> source_roots;

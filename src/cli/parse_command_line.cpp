@@ -194,7 +194,7 @@ std::variant<RunOptions, CliExit> parse_command_line(const std::vector<std::stri
 
   RunOptions options = resolve_options(cli);
   options.given = seen;
-  options.base_explicit = cli.range.has_value() || seen.count(OptionId::base) > 0;
+  if (seen.count(OptionId::base) > 0) options.base_explicit = true;
   const std::string base_source =
       cli.range ? std::string(kRangeDisplay) : option_display(option_spec(OptionId::base));
   const std::string head_source =

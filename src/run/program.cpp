@@ -8,11 +8,13 @@
 #include "cli/settings.hpp"
 #include "core/out_of_memory.hpp"
 #include "core/write_all.hpp"
+#include "git/top_level.hpp"
 #include "python/parser_allocator.hpp"
 #include "report/build_report.hpp"
 #include "report/render.hpp"
 #include "run/progress_line.hpp"
 #include "run/run_analysis.hpp"
+#include "run/settle_base.hpp"
 
 namespace velquorin {
 
@@ -23,8 +25,24 @@ int fail(const Error& error) {
   return 1;
 }
 
-// The run after the command line: analysis, report, output. `step` names what it is doing.
-int run_options(const RunOptions& options, const char*& step) {
+// The run after the command line: what it leaves to the repository (the top level to work in,
+// so that a run from a subfolder sees the whole repository; the settings file found there; the
+// base revision), then analysis, report, output. `step` names what it is doing.
+int run_options(RunOptions given, const char*& step) {
+  step = "reading the repository";
+  const std::shared_ptr<const GitEnvironment> environment = make_git_environment(environ);
+  Result<std::string> top = resolve_top_level(GitRunner{given.repo, environment});
+  if (!top) return fail(top.error());
+  given.repo = std::move(*top);
+  // A bad settings file is a command-line error: the run never starts.
+  if (Status applied = apply_settings_file(given); !applied) {
+    write_all(STDERR_FILENO, "error: " + applied.error().message + "\n");
+    return 2;
+  }
+  const GitRunner runner{given.repo, environment};
+  Result<RunOptions> settled = settle_base(runner, std::move(given));
+  if (!settled) return fail(settled.error());
+  const RunOptions& options = *settled;
   // On a terminal, a long run shows what it is doing on standard error; the line is erased
   // before the report or an error is written (also when an exception leaves this function).
   RunProgress progress;
@@ -71,13 +89,7 @@ int run_program(const std::vector<std::string>& args) {
       write_all(STDERR_FILENO, exit->err);
       return exit->status;
     }
-    RunOptions& options = std::get<RunOptions>(parsed);
-    // A bad settings file is a command-line error: the run never starts.
-    if (Status applied = apply_settings_file(options); !applied) {
-      write_all(STDERR_FILENO, "error: " + applied.error().message + "\n");
-      return 2;
-    }
-    return run_options(options, step);
+    return run_options(std::move(std::get<RunOptions>(parsed)), step);
   } catch (const std::bad_alloc&) {
     // Nothing has reached standard output: the report is written in one piece at the end.
     try {
