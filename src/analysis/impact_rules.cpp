@@ -10,13 +10,14 @@
 
 namespace velquorin {
 
-std::optional<ImpactTarget> make_target(const SymbolChange& change) {
+std::optional<ImpactTarget> make_target(const SymbolChange& change,
+                                        const std::vector<std::string>& source_roots) {
   const PythonSymbol* symbol =
       change.after ? &*change.after : (change.before ? &*change.before : nullptr);
   if (symbol == nullptr) return std::nullopt;
   ImpactTarget target;
   target.symbol = symbol;
-  target.module = module_name(symbol->path);
+  target.module = module_name(symbol->path, source_roots);
   target.top_level = top_level_name(symbol->qualified_name);
   target.simple = simple_name(symbol->qualified_name);
   target.is_method = symbol->kind == SymbolKind::method;

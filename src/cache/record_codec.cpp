@@ -205,7 +205,8 @@ Signature read_signature(Reader& r) {
 
 }  // namespace
 
-std::string record_key(std::uint64_t stamp, std::string_view content_id, std::string_view path) {
+std::string record_key(std::uint64_t stamp, std::string_view content_id, std::string_view path,
+                       std::string_view import_path) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string key;
   key.reserve(18 + content_id.size() + path.size());
@@ -215,6 +216,10 @@ std::string record_key(std::uint64_t stamp, std::string_view content_id, std::st
   key.append(content_id);
   key.push_back(' ');
   key.append(path);
+  if (!import_path.empty()) {
+    key.push_back('\0');
+    key.append(import_path);
+  }
   return key;
 }
 

@@ -47,6 +47,13 @@ const std::vector<OptionSpec>& option_table() {
        {},
        "Return partial facts when Python parse errors are present"},
       {OptionId::repo, "--repo", "REPO", ".", {}, "Repository root"},
+      {OptionId::config,
+       "--config",
+       "FILE",
+       "",
+       {},
+       "Read settings from [tool.velquorin] in this TOML file instead of pyproject.toml"},
+      {OptionId::no_config, "--no-config", "", "", {}, "Read no settings file"},
   };
   return table;
 }
