@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "core/write_all.hpp"
+#include "run/thread_allocator.hpp"
 
 namespace velquorin {
 
@@ -65,17 +67,22 @@ void ProgressLine::finish() {
 
 void ProgressLine::tick(std::chrono::steady_clock::time_point start,
                         std::chrono::milliseconds delay) {
-  std::string last;
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto next = start + delay;
-  while (!wake_.wait_until(lock, next, [this] { return stopping_; })) {
-    std::string text = progress_text(progress_);
-    if (text != last) {
-      write_all(fd_, std::string(kEraseLine.substr(0, 1)) + text + "\x1b[K");
-      shown_ = true;
-      last = std::move(text);
+  // Short of memory, the line just stops being updated; the run reports it.
+  if (!start_thread_allocator()) return;
+  try {
+    std::string last;
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto next = start + delay;
+    while (!wake_.wait_until(lock, next, [this] { return stopping_; })) {
+      std::string text = progress_text(progress_);
+      if (text != last) {
+        write_all(fd_, std::string(kEraseLine.substr(0, 1)) + text + "\x1b[K");
+        shown_ = true;
+        last = std::move(text);
+      }
+      next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     }
-    next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  } catch (const std::bad_alloc&) {
   }
 }
 
