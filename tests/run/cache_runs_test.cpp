@@ -209,7 +209,8 @@ TEST_F(CacheRunsTest, AWarmCommitRunReadsNoBlob) {
   ASSERT_EQ(run_with(cache_env("warm"), args).status, 0);
   testing::FakeGit git("echo \"$1\" >> \"$(dirname \"$0\")/calls\"\nexec /usr/bin/git \"$@\"");
   ASSERT_EQ(run_with(cache_env("warm"), args).status, 0);
-  EXPECT_EQ(testing::read_whole_file(git.dir() / "calls"), "diff\nls-tree\nls-tree\nls-tree\n");
+  EXPECT_EQ(testing::read_whole_file(git.dir() / "calls"),
+            "rev-parse\ndiff\nls-tree\nls-tree\nls-tree\n");
 }
 
 // Stores, in the cache folder `dir`, an entry for the head's pkg/util.py that names a symbol
