@@ -37,12 +37,18 @@ ModuleIndex build_module_index(const std::vector<PythonSymbol>& symbols,
   ModuleIndex index;
   const std::string* last_path = nullptr;
   std::set<std::string>* names = nullptr;
+  const void* last_owner = nullptr;
   for (const PythonSymbol& symbol : symbols) {
     // A file's symbols are adjacent, so the module name is computed once per file.
     if (last_path == nullptr || *last_path != symbol.path) {
       names = &index[module_name(symbol.path, source_roots)];
       last_path = &symbol.path;
+      last_owner = nullptr;
     }
+    // The members of one class follow each other and share their top-level name.
+    const SharedText& owner = symbol.qualified_name.owner();
+    if (owner.identity() != nullptr && owner.identity() == last_owner) continue;
+    last_owner = owner.identity();
     names->emplace(top_level_name(symbol.qualified_name));
   }
   return index;
@@ -71,7 +77,7 @@ std::optional<ReferenceHit> match_target(const ImpactTarget& target, const Refer
   if (match == NameMatch::if_caller_in_same_class && !caller_in_same_class(target, caller))
     return std::nullopt;
   std::optional<SharedText> caller_name;
-  if (caller != nullptr) caller_name = SharedText(caller->qualified_name);
+  if (caller != nullptr) caller_name = SharedText(caller->qualified_name.str());
   return make_hit(reference, std::move(caller_name), changed_paths.contains(reference.path.view()));
 }
 

@@ -127,7 +127,7 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
   const auto caller_name = [&](const PythonSymbol* symbol) -> std::optional<SharedText> {
     if (symbol == nullptr) return std::nullopt;
     auto [it, inserted] = caller_names.try_emplace(symbol);
-    if (inserted) it->second = SharedText(symbol->qualified_name);
+    if (inserted) it->second = SharedText(symbol->qualified_name.str());
     return it->second;
   };
 
