@@ -106,6 +106,32 @@ void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& re
   });
 }
 
+// Asks the cache's remote tier at once for every listed file that the loop below would
+// look up by its listed id: one batched lookup instead of one round-trip per file.
+void prefetch_listed(const std::vector<ListedFile>& listed_files, bool keep_bytes,
+                     const std::map<std::string_view, const SnapshotFile*>& reusable,
+                     RecordCache& cache) {
+  std::vector<std::string> paths;
+  paths.reserve(listed_files.size());
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = 0; i < listed_files.size(); ++i) {
+    const ListedFile& listed = listed_files[i];
+    if (!listed.oid) continue;
+    SnapshotFile probe;
+    probe.git_path = listed.path;
+    probe.oid = listed.oid;
+    if (keep_bytes && !comparable_by_id(probe, &cache)) continue;
+    if (find_same(reusable, probe, nullptr) != nullptr) continue;
+    paths.push_back(decode_utf8_lossy(listed.path));
+    chosen.push_back(i);
+  }
+  std::vector<std::pair<std::string_view, std::string_view>> wanted;
+  wanted.reserve(chosen.size());
+  for (std::size_t k = 0; k < chosen.size(); ++k)
+    wanted.emplace_back(*listed_files[chosen[k]].oid, paths[k]);
+  cache.prefetch(wanted);
+}
+
 }  // namespace
 
 void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
@@ -133,6 +159,9 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
   // Slots are never moved once parsing tasks hold them.
   job.files.resize(listed_files.size());
   job.read_end = listed_files.size();
+  if (cache != nullptr && cache->has_remote()) {
+    prefetch_listed(listed_files, keep_bytes, reusable, *cache);
+  }
   // Files whose id the listing gives (a revision's tree) need no reading when an earlier
   // snapshot or the cache already has their records; the others are read in listing order.
   std::vector<std::size_t> to_read;
