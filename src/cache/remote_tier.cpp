@@ -39,6 +39,7 @@ RemoteTier::~RemoteTier() = default;
 void RemoteTier::give_up(const std::string& why) {
   if (off_) return;
   off_ = true;
+  problem_ = why;
   if (connection_) counts_.traffic = connection_->traffic();
   connection_.reset();
   if (settings_.verbose) say("skipped: " + why);

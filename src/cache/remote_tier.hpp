@@ -41,6 +41,9 @@ class RemoteTier {
 
   const RemoteTierCounts& counts() const;
 
+  // Why the tier went off, once it has.
+  const std::string& problem() const { return problem_; }
+
   // With VELQUORIN_REMOTE_CACHE_VERBOSE=1: one line on standard error with the counts.
   void report() const;
 
@@ -51,6 +54,7 @@ class RemoteTier {
   RemoteSettings settings_;
   std::unique_ptr<RedisConnection> connection_;
   bool off_ = false;
+  std::string problem_;
   std::uint64_t bytes_written_ = 0;
   mutable RemoteTierCounts counts_;
 };

@@ -6,6 +6,7 @@
 
 #include "analysis/test_files.hpp"
 #include "cache/record_cache.hpp"
+#include "cache/remote_settings.hpp"
 #include "core/out_of_memory.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
@@ -192,6 +193,36 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
   }
   std::size_t next = 0;  // files of `to_read` before this one are read (or failed)
 
+  const auto submit_parse = [&](SnapshotFile& file, std::string bytes, bool from_batch) {
+    pool.submit([&file, &progress, from_batch, cache, bytes = std::move(bytes)]() mutable {
+      try {
+        parse_file(file, as_text(std::move(bytes), from_batch), cache);
+      } catch (const std::bad_alloc&) {
+        drop_for_lack_of_memory(file);
+      }
+      file_done(progress);
+    });
+  };
+  // Working-tree files are keyed only once read: those the local cache lacks wait here until
+  // a batch of them is asked from the remote tier at once.
+  std::vector<std::pair<SnapshotFile*, std::string>> deferred;
+  const auto ask_deferred = [&] {
+    if (deferred.empty()) return;
+    std::vector<std::pair<std::string_view, std::string_view>> wanted;
+    wanted.reserve(deferred.size());
+    for (const auto& [file, bytes] : deferred)
+      wanted.emplace_back(*file->oid, file->path);
+    cache->prefetch(wanted);
+    for (auto& [file, bytes] : deferred) {
+      if (auto entry = cache->find(*file->oid, file->path)) {
+        queue_decode(runner, pool, job.revision, *file, *cache, std::move(*entry), progress);
+      } else {
+        submit_parse(*file, std::move(bytes), false);
+      }
+    }
+    deferred.clear();
+  };
+
   // Takes file `next` from its batch answer, or reads it on its own; queues its parsing.
   const auto take = [&](std::optional<BatchBlob>&& blob) {
     SnapshotFile& file = job.files[to_read[next]];
@@ -232,14 +263,13 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
         return true;
       }
     }
-    pool.submit([&file, &progress, from_batch, cache, bytes = std::move(bytes)]() mutable {
-      try {
-        parse_file(file, as_text(std::move(bytes), from_batch), cache);
-      } catch (const std::bad_alloc&) {
-        drop_for_lack_of_memory(file);
-      }
-      file_done(progress);
-    });
+    if (cache != nullptr && cache->has_remote() && file.oid && !from_batch &&
+        job.revision == kWorktree) {
+      deferred.emplace_back(&file, std::move(bytes));
+      if (deferred.size() >= kRemoteBatchKeys) ask_deferred();
+      return true;
+    }
+    submit_parse(file, std::move(bytes), from_batch);
     return true;
   };
   // Files the batch gives no answer for are read on their own, in listing order.
@@ -263,6 +293,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     });
   }
   if (!job.io_error) take_alone_until(to_read.size());
+  ask_deferred();
 }
 
 std::optional<Error> snapshot_error(const SnapshotJob& job) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "cache/entry_tag.hpp"
 #include "cache/record_codec.hpp"
@@ -147,6 +148,17 @@ TEST_F(RemoteCacheRunsTest, AFreshLocalCacheWithAWarmTierReadsNoBlob) {
   // One line of counts: everything asked for was found, in a round-trip per snapshot.
   EXPECT_NE(out.err.find("velquorin: remote cache: 3 round-trips"), std::string::npos) << out.err;
   EXPECT_EQ(out.err.find("skipped"), std::string::npos) << out.err;
+
+  // The working tree's files too, asked for once read.
+  ASSERT_EQ(run_with(fresh_local(), redis.url(), {"base", "--allow-parse-errors"}).status, 0);
+  const CommandOutput worktree =
+      run_with(fresh_local(), redis.url(), {"base", "--allow-parse-errors"},
+               "VELQUORIN_REMOTE_CACHE_VERBOSE=1 ");
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(worktree.err, counts,
+                                std::regex(" (\\d+) of (\\d+) entries found, 0 written")))
+      << worktree.err;
+  EXPECT_EQ(counts[1], counts[2]) << worktree.err;
 }
 
 TEST_F(RemoteCacheRunsTest, AnUnusableTierLeavesTheReportAsItIs) {
