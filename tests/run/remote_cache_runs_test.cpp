@@ -1,7 +1,7 @@
 // Runs with the record cache's remote tier in a real redis-server give exactly the output of
 // runs without it: with the tier cold, warm, half warm or off, and when the server is absent,
-// killed or paused mid-run, full, refuses the credentials or the database, or holds forged
-// entries. In read-only mode nothing is written.
+// killed or paused mid-run, full, a read-only replica, refuses the credentials or the database, or
+// holds forged entries. In read-only mode nothing is written.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -218,7 +218,7 @@ TEST_F(RemoteCacheRunsTest, AServerKilledOrPausedMidRunLeavesTheReportAsItIs) {
   }
 }
 
-TEST_F(RemoteCacheRunsTest, AFullServerLeavesTheReportAsItIs) {
+TEST_F(RemoteCacheRunsTest, AFullOrReadOnlyServerLeavesTheReportAsItIs) {
   const std::vector<std::string> args = {"base", "--detail", "full", "--allow-parse-errors"};
   const CommandOutput expected = expected_for(args);
   ASSERT_EQ(expected.status, 0) << expected.err;
@@ -231,6 +231,13 @@ TEST_F(RemoteCacheRunsTest, AFullServerLeavesTheReportAsItIs) {
                   std::string(policy) + " round " + std::to_string(round));
     }
   }
+  // A read-only replica (of a master that is not there) serves reads and refuses writes.
+  RedisServer replica({"--replicaof", "127.0.0.1", "1"});
+  expect_same(expected, run_with(fresh_local(), replica.url(), args), "replica");
+  const CommandOutput verbose =
+      run_with(fresh_local(), replica.url(), args, "VELQUORIN_REMOTE_CACHE_VERBOSE=1 ");
+  EXPECT_EQ(verbose.out, expected.out);
+  EXPECT_NE(verbose.err.find("skipped: write refused: READONLY"), std::string::npos) << verbose.err;
 }
 
 TEST_F(RemoteCacheRunsTest, EntriesWithoutAValidTagAreIgnoredWhenAKeyIsSet) {
