@@ -144,7 +144,8 @@ TEST_F(RemoteCacheRunsTest, AFreshLocalCacheWithAWarmTierReadsNoBlob) {
   const CommandOutput out =
       run_with(fresh_local(), redis.url(), args, "VELQUORIN_REMOTE_CACHE_VERBOSE=1 ");
   ASSERT_EQ(out.status, 0) << out.err;
-  EXPECT_EQ(testing::read_whole_file(git.dir() / "calls"), "diff\nls-tree\nls-tree\nls-tree\n");
+  EXPECT_EQ(testing::read_whole_file(git.dir() / "calls"),
+            "rev-parse\ndiff\nls-tree\nls-tree\nls-tree\n");
   // One line of counts: everything asked for was found, in a round-trip per snapshot.
   EXPECT_NE(out.err.find("velquorin: remote cache: 3 round-trips"), std::string::npos) << out.err;
   EXPECT_EQ(out.err.find("skipped"), std::string::npos) << out.err;
