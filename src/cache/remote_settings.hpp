@@ -36,6 +36,7 @@ struct RemoteSettings {
   std::optional<std::string> secret;  // signs and checks entries when set
   bool read_only = false;
   bool verbose = false;
+  std::uint64_t batch_reply_bytes = kRemoteBatchReplyBytes;  // bound on a batch's replies
   std::string problem;  // why the tier is off although asked for (an unreadable address)
 };
 

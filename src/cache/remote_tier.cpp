@@ -85,7 +85,7 @@ std::vector<std::optional<std::string>> RemoteTier::fetch(const std::vector<std:
   // timeout per batch of keys. Bytes are bounded per batch too.
   const auto batches = static_cast<long>(commands.size());
   auto replies = redis->exchange(commands, kRemoteBatchTimeout, kRemoteBatchTimeout * batches,
-                                 kRemoteBatchReplyBytes * static_cast<std::uint64_t>(batches));
+                                 settings_.batch_reply_bytes * static_cast<std::uint64_t>(batches));
   if (!replies) {
     give_up("lookup failed: " + replies.error().message);
     return found;

@@ -90,7 +90,7 @@ TEST(RemoteTierTest, AMisbehavingServerTurnsTheTierOff) {
     nested += "*1\r\n";
   // More than the bound of bytes a batch may take, in one never-ending string.
   std::string flood = "*2\r\n$999999999999\r\n";
-  flood.append(kRemoteBatchReplyBytes + (1 << 20), 'x');
+  flood.append(2 << 20, 'x');
   struct Case {
     const char* what;
     std::string answer;
@@ -113,7 +113,9 @@ TEST(RemoteTierTest, AMisbehavingServerTurnsTheTierOff) {
   };
   for (const Case& c : cases) {
     CannedServer server(c.answer, c.close_after);
-    RemoteTier tier(settings_for(server.url()));
+    RemoteSettings settings = settings_for(server.url());
+    settings.batch_reply_bytes = 1 << 20;  // below the flood
+    RemoteTier tier(settings);
     const auto found = tier.fetch({"k1", "k2"});
     ASSERT_EQ(found.size(), 2u) << c.what;
     EXPECT_TRUE(all_missing(found)) << c.what;
