@@ -14,6 +14,9 @@ median wall time and peak memory of:
   worktree-cold  the same with an empty record cache
   worktree-warm  the same with a warm record cache
   worktree-edit  a warm record cache, after editing one more file in the working tree
+  commit-ci      commit mode with an empty local cache and a warm remote tier (a redis-server
+                 on a Unix socket, started by the script): a fresh CI runner
+  commit-down    commit mode with an empty local cache and a remote tier that is down
   floor          one `git cat-file --batch` read of every Python blob of both revisions plus a
                  parse of every distinct blob on all cores (build/velquorin_floor)
   previous       the given earlier executable on main..feature (--previous PATH), if any
@@ -21,12 +24,14 @@ median wall time and peak memory of:
 Besides wall time, the CPU time (user plus system) of each run is given: on a machine shared
 with other work it is the steadier figure. Each round runs every row once, one after the other, so that all rows meet the same load on
 a shared machine; medians are taken over the rounds. The size of the warm cache on disk is
-reported too. The objects are packed (git gc), as in a cloned repository.
+reported too, and the remote tier's round-trips and bytes moved in one commit-ci run. The
+objects are packed (git gc), as in a cloned repository.
 
 Usage: bench/run_benchmark.py [--runs N] [--binary PATH] [--floor PATH] [--previous PATH]
                               [--keep DIR]
 """
 import argparse
+import contextlib
 import os
 import random
 import re
@@ -172,8 +177,9 @@ def build_corpus(repo, rng):
     return len(files), sum(len(t.encode()) for t in files.values()), edits
 
 
-def run_once(command, cwd, env):
-    """Wall seconds, CPU seconds (user and system) and peak memory (MB) of one run."""
+def run_once(command, cwd, env, errors=None):
+    """Wall seconds, CPU seconds (user and system) and peak memory (MB) of one run; its
+    standard error is appended to the list `errors` if given."""
     start = time.perf_counter()
     proc = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
@@ -183,17 +189,48 @@ def run_once(command, cwd, env):
     proc.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("benchmark command failed: %s\n%s" % (" ".join(command), err))
+    if errors is not None:
+        errors.append(err)
     return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
 
 
-def cache_env(directory):
+def cache_env(directory, remote=None):
     env = dict(os.environ)
+    for name in ("VELQUORIN_REMOTE_CACHE", "VELQUORIN_REMOTE_CACHE_KEY",
+                 "VELQUORIN_REMOTE_CACHE_MODE", "VELQUORIN_REMOTE_CACHE_VERBOSE"):
+        env.pop(name, None)
     if directory is None:
         env["VELQUORIN_CACHE"] = "off"
     else:
         env.pop("VELQUORIN_CACHE", None)
         env["VELQUORIN_CACHE_DIR"] = directory
+    if remote is not None:
+        env["VELQUORIN_REMOTE_CACHE"] = remote
+        env["VELQUORIN_REMOTE_CACHE_KEY"] = "bench-secret"
     return env
+
+
+@contextlib.contextmanager
+def redis_server(folder):
+    """A redis-server on a Unix socket in `folder`, or None when redis-server is missing;
+    stopped on leaving."""
+    if shutil.which("redis-server") is None:
+        yield None
+        return
+    os.makedirs(folder, exist_ok=True)
+    sock = os.path.join(folder, "redis.sock")
+    proc = subprocess.Popen(["redis-server", "--port", "0", "--unixsocket", sock, "--save", "",
+                             "--appendonly", "no", "--dir", folder, "--logfile",
+                             os.path.join(folder, "log")])
+    try:
+        for _ in range(500):
+            if os.path.exists(sock):
+                break
+            time.sleep(0.01)
+        yield "redis+unix://" + sock
+    finally:
+        proc.kill()
+        proc.wait()
 
 
 def folder_size(directory):
@@ -245,60 +282,84 @@ def main():
             with open(edited, "wb") as f:
                 f.write(original)
 
-        # name, command, cache folder (None: off), preparation before each run
-        rows = [
-            ("commit", commit, None, None),
-            ("commit-cold", commit, cold, fresh_cold),
-            ("commit-warm", commit, warm, None),
-            ("worktree", worktree, None, None),
-            ("worktree-cold", worktree, cold, fresh_cold),
-            ("worktree-warm", worktree, warm, None),
-            ("worktree-edit", worktree, warm, edit_one_file),
-        ]
-        if os.path.exists(args.floor):
-            rows.append(("floor", [args.floor, "main", "feature"], None, None))
-        if args.previous:
-            rows.append(("previous", [args.previous, "--allow-parse-errors", "main..feature"],
-                         None, None))
-        # Warm the cache with both modes once.
-        shutil.rmtree(caches, ignore_errors=True)
-        for command in (commit, worktree):
-            run_once(command, repo, cache_env(warm))
-        samples = {name: ([], [], []) for name, _, _, _ in rows}
-        for _ in range(args.runs):
-            for name, command, cache, prepare in rows:
-                if prepare:
-                    prepare()
-                seconds, cpu, peak = run_once(command, repo, cache_env(cache))
-                if name == "worktree-edit":
-                    restore_edited()
-                samples[name][0].append(seconds)
-                samples[name][1].append(cpu)
-                samples[name][2].append(peak)
-        print("%-14s %10s %10s %12s" % ("run", "median s", "cpu s", "peak MB"))
-        results = {}
-        for name, _, _, _ in rows:
-            seconds = statistics.median(samples[name][0])
-            results[name] = seconds
-            print("%-14s %10.3f %10.3f %12.1f" % (name, seconds, statistics.median(samples[name][1]),
-                                                  statistics.median(samples[name][2])))
-        print("warm cache on disk: %.1f MB" % (folder_size(warm) / 1e6))
-
-        def ratio(label, a, b):
-            if a in results and b in results:
-                print("%-28s %.2fx" % (label, results[a] / results[b]))
-
-        ratio("commit / floor:", "commit", "floor")
-        ratio("commit / commit-warm:", "commit", "commit-warm")
-        ratio("floor / commit-warm:", "floor", "commit-warm")
-        ratio("commit-cold / commit:", "commit-cold", "commit")
-        ratio("worktree-cold / worktree:", "worktree-cold", "worktree")
-        ratio("worktree / worktree-warm:", "worktree", "worktree-warm")
-        ratio("worktree-edit / -warm:", "worktree-edit", "worktree-warm")
-        ratio("previous / commit:", "previous", "commit")
+        with redis_server(os.path.join(workdir, "redis")) as remote:
+            measure(args, repo, commit, worktree, caches, cold, warm, remote, fresh_cold,
+                    edit_one_file, restore_edited)
     finally:
         if not args.keep:
             shutil.rmtree(workdir, ignore_errors=True)
+
+
+def measure(args, repo, commit, worktree, caches, cold, warm, remote, fresh_cold, edit_one_file,
+            restore_edited):
+    # name, command, cache folder (None: off), preparation before each run, remote tier
+    rows = [
+        ("commit", commit, None, None, None),
+        ("commit-cold", commit, cold, fresh_cold, None),
+        ("commit-warm", commit, warm, None, None),
+        ("worktree", worktree, None, None, None),
+        ("worktree-cold", worktree, cold, fresh_cold, None),
+        ("worktree-warm", worktree, warm, None, None),
+        ("worktree-edit", worktree, warm, edit_one_file, None),
+    ]
+    if remote is not None:
+        down = "redis+unix://" + os.path.join(caches, "nothing-listens.sock")
+        rows.append(("commit-ci", commit, cold, fresh_cold, remote))
+        rows.append(("commit-down", commit, cold, fresh_cold, down))
+    if os.path.exists(args.floor):
+        rows.append(("floor", [args.floor, "main", "feature"], None, None, None))
+    if args.previous:
+        rows.append(("previous", [args.previous, "--allow-parse-errors", "main..feature"],
+                     None, None, None))
+    # Warm the cache with both modes once, and the remote tier from an empty local cache.
+    shutil.rmtree(caches, ignore_errors=True)
+    for command in (commit, worktree):
+        run_once(command, repo, cache_env(warm))
+    if remote is not None:
+        fresh_cold()
+        run_once(commit, repo, cache_env(cold, remote))
+        fresh_cold()
+        env = cache_env(cold, remote)
+        env["VELQUORIN_REMOTE_CACHE_VERBOSE"] = "1"
+        errors = []
+        run_once(commit, repo, env, errors)
+        print("remote tier, one commit-ci run: " + errors[-1].strip().replace(
+            "velquorin: remote cache: ", ""))
+    samples = {name: ([], [], []) for name, _, _, _, _ in rows}
+    for _ in range(args.runs):
+        for name, command, cache, prepare, tier in rows:
+            if prepare:
+                prepare()
+            seconds, cpu, peak = run_once(command, repo, cache_env(cache, tier))
+            if name == "worktree-edit":
+                restore_edited()
+            samples[name][0].append(seconds)
+            samples[name][1].append(cpu)
+            samples[name][2].append(peak)
+    print("%-14s %10s %10s %12s" % ("run", "median s", "cpu s", "peak MB"))
+    results = {}
+    for name, _, _, _, _ in rows:
+        seconds = statistics.median(samples[name][0])
+        results[name] = seconds
+        print("%-14s %10.3f %10.3f %12.1f" % (name, seconds, statistics.median(samples[name][1]),
+                                              statistics.median(samples[name][2])))
+    print("warm cache on disk: %.1f MB" % (folder_size(warm) / 1e6))
+
+    def ratio(label, a, b):
+        if a in results and b in results:
+            print("%-28s %.2fx" % (label, results[a] / results[b]))
+
+    ratio("commit / floor:", "commit", "floor")
+    ratio("commit / commit-warm:", "commit", "commit-warm")
+    ratio("floor / commit-warm:", "floor", "commit-warm")
+    ratio("commit-cold / commit:", "commit-cold", "commit")
+    ratio("worktree-cold / worktree:", "worktree-cold", "worktree")
+    ratio("worktree / worktree-warm:", "worktree", "worktree-warm")
+    ratio("worktree-edit / -warm:", "worktree-edit", "worktree-warm")
+    ratio("previous / commit:", "previous", "commit")
+    ratio("commit-cold / commit-ci:", "commit-cold", "commit-ci")
+    ratio("commit-ci / commit-warm:", "commit-ci", "commit-warm")
+    ratio("commit-down / commit-cold:", "commit-down", "commit-cold")
 
 
 if __name__ == "__main__":

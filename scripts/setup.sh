@@ -6,14 +6,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 say() { printf 'setup: %s\n' "$*" >&2; }
 
-# Build: compilers, libraries (SQLite and OpenSSL's libcrypto for the record cache), scdoc for
-# the manual page; clang-14 with its sanitizer and fuzzer runtimes for the checking build.
+# Build: compilers, libraries (SQLite and OpenSSL's libcrypto for the record cache, hiredis for
+# its remote tier in Redis), scdoc for the manual page; clang-14 with its sanitizer and fuzzer
+# runtimes for the checking build.
 # Tests: man-db renders the page; bash-completion, zsh and fish load the completions; dpkg-dev
 # (with file, for cpack's shlibdeps) and lintian build and check the Debian package;
-# python3-yaml and python3-jsonschema check the report schema and the recipes (Debian's python3).
+# python3-yaml and python3-jsonschema check the report schema and the recipes (Debian's python3);
+# redis-server serves the tests of the record cache's remote tier.
 # toml++ reads the settings table of pyproject.toml.
 packages=(g++ cmake ninja-build git pkg-config libyaml-dev nlohmann-json3-dev libgtest-dev
-  libjemalloc-dev libsqlite3-dev libssl-dev libtomlplusplus-dev nodejs npm clang-14 libclang-rt-14-dev scdoc man-db
+  libjemalloc-dev libsqlite3-dev libssl-dev libtomlplusplus-dev libhiredis-dev redis-server
+  nodejs npm clang-14 libclang-rt-14-dev scdoc man-db
   bash-completion zsh fish dpkg-dev file lintian python3-yaml python3-jsonschema)
 
 missing=()

@@ -61,8 +61,10 @@ Result<std::vector<ListedFile>> parse_tree_listing(std::string_view output) {
         !is_object_id(header.substr(second + 1))) {
       // The header and the path each with control characters escaped, the tab between kept.
       std::string shown = shown_path(decode_utf8_lossy(entry.substr(0, tab)));
-      if (tab != std::string_view::npos)
-        shown += "\t" + shown_path(decode_utf8_lossy(entry.substr(tab + 1)));
+      if (tab != std::string_view::npos) {
+        shown += '\t';
+        shown += shown_path(decode_utf8_lossy(entry.substr(tab + 1)));
+      }
       return Error{"unsupported git ls-tree entry: " + shown, {}};
     }
     const std::string_view mode = header.substr(0, first);

@@ -76,7 +76,8 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
   // pool is idle. Unchanged head files reuse what their base version gave: same blob id, or
   // same bytes when the head is the working tree. File versions whose records the cache
   // holds are not parsed; the records of the others are stored while the analysis runs.
-  const std::unique_ptr<RecordCache> cache = RecordCache::open(cache_settings_from_environment());
+  const std::unique_ptr<RecordCache> cache =
+      RecordCache::open(cache_settings_from_environment(), remote_settings_from_environment());
   set_stage(counters, RunStage::parsing);
   SnapshotJob base_job{base, false, {}, std::nullopt, 0, options.source_roots, excluded};
   SnapshotJob head_job{head, false, {}, std::nullopt, 0, options.source_roots, excluded};

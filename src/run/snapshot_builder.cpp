@@ -7,6 +7,7 @@
 #include "analysis/source_roots.hpp"
 #include "analysis/test_files.hpp"
 #include "cache/record_cache.hpp"
+#include "cache/remote_settings.hpp"
 #include "core/out_of_memory.hpp"
 #include "core/paths.hpp"
 #include "core/shown_path.hpp"
@@ -110,6 +111,35 @@ void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& re
   });
 }
 
+// Asks the cache's remote tier at once for every listed file that the loop below would
+// look up by its listed id: one batched lookup instead of one round-trip per file.
+void prefetch_listed(const std::vector<ListedFile>& listed_files, bool keep_bytes,
+                     const std::map<std::string_view, const SnapshotFile*>& reusable,
+                     const std::vector<std::string>& source_roots, RecordCache& cache) {
+  std::vector<std::string> paths;
+  paths.reserve(listed_files.size());
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = 0; i < listed_files.size(); ++i) {
+    const ListedFile& listed = listed_files[i];
+    if (!listed.oid) continue;
+    SnapshotFile probe;
+    probe.git_path = listed.path;
+    probe.oid = listed.oid;
+    if (keep_bytes && !comparable_by_id(probe, &cache)) continue;
+    if (find_same(reusable, probe, nullptr) != nullptr) continue;
+    paths.push_back(decode_utf8_lossy(listed.path));
+    chosen.push_back(i);
+  }
+  std::vector<CacheLookup> wanted;
+  wanted.reserve(chosen.size());
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    const std::string_view below = path_below_source_root(paths[k], source_roots);
+    wanted.push_back({*listed_files[chosen[k]].oid, paths[k],
+                      below.size() != paths[k].size() ? below : std::string_view{}});
+  }
+  cache.prefetch(wanted);
+}
+
 }  // namespace
 
 void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
@@ -137,6 +167,9 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
   // Slots are never moved once parsing tasks hold them.
   job.files.resize(listed_files.size());
   job.read_end = listed_files.size();
+  if (cache != nullptr && cache->has_remote()) {
+    prefetch_listed(listed_files, keep_bytes, reusable, job.source_roots, *cache);
+  }
   // Files whose id the listing gives (a revision's tree) need no reading when an earlier
   // snapshot or the cache already has their records; the others are read in listing order.
   std::vector<std::size_t> to_read;
@@ -170,6 +203,36 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     to_read.push_back(i);
   }
   std::size_t next = 0;  // files of `to_read` before this one are read (or failed)
+
+  const auto submit_parse = [&](SnapshotFile& file, std::string bytes, bool from_batch) {
+    pool.submit([&file, &progress, from_batch, cache, bytes = std::move(bytes)]() mutable {
+      try {
+        parse_file(file, as_text(std::move(bytes), from_batch), cache);
+      } catch (const std::bad_alloc&) {
+        drop_for_lack_of_memory(file);
+      }
+      file_done(progress);
+    });
+  };
+  // Working-tree files are keyed only once read: those the local cache lacks wait here until
+  // a batch of them is asked from the remote tier at once.
+  std::vector<std::pair<SnapshotFile*, std::string>> deferred;
+  const auto ask_deferred = [&] {
+    if (deferred.empty()) return;
+    std::vector<CacheLookup> wanted;
+    wanted.reserve(deferred.size());
+    for (const auto& [file, bytes] : deferred)
+      wanted.push_back({*file->oid, file->path, file->import_path});
+    cache->prefetch(wanted);
+    for (auto& [file, bytes] : deferred) {
+      if (auto entry = cache->find(*file->oid, file->path, file->import_path)) {
+        queue_decode(runner, pool, job.revision, *file, *cache, std::move(*entry), progress);
+      } else {
+        submit_parse(*file, std::move(bytes), false);
+      }
+    }
+    deferred.clear();
+  };
 
   // Takes file `next` from its batch answer, or reads it on its own; queues its parsing.
   const auto take = [&](std::optional<BatchBlob>&& blob) {
@@ -211,14 +274,13 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
         return true;
       }
     }
-    pool.submit([&file, &progress, from_batch, cache, bytes = std::move(bytes)]() mutable {
-      try {
-        parse_file(file, as_text(std::move(bytes), from_batch), cache);
-      } catch (const std::bad_alloc&) {
-        drop_for_lack_of_memory(file);
-      }
-      file_done(progress);
-    });
+    if (cache != nullptr && cache->has_remote() && file.oid && !from_batch &&
+        job.revision == kWorktree) {
+      deferred.emplace_back(&file, std::move(bytes));
+      if (deferred.size() >= kRemoteBatchKeys) ask_deferred();
+      return true;
+    }
+    submit_parse(file, std::move(bytes), from_batch);
     return true;
   };
   // Files the batch gives no answer for are read on their own, in listing order.
@@ -242,6 +304,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     });
   }
   if (!job.io_error) take_alone_until(to_read.size());
+  ask_deferred();
 }
 
 std::optional<Error> snapshot_error(const SnapshotJob& job) {

@@ -182,7 +182,9 @@ TEST_F(RecordStoreTest, CreatesFolderAndDatabaseClosedToOthers) {
     EXPECT_EQ(mode(folder), 0700u) << folder;
   for (const char* suffix : {"", "-wal", "-shm"}) {
     const std::filesystem::path file = database().string() + suffix;
-    if (suffix[0] == 0 || std::filesystem::exists(file)) EXPECT_EQ(mode(file), 0600u) << file;
+    if (suffix[0] == 0 || std::filesystem::exists(file)) {
+      EXPECT_EQ(mode(file), 0600u) << file;
+    }
   }
 }
 
