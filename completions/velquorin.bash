@@ -49,7 +49,7 @@ _velquorin() {
       return
       ;;
     --format)
-      COMPREPLY=($(compgen -W 'yaml json' -- "$cur"))
+      COMPREPLY=($(compgen -W 'yaml json sarif github markdown' -- "$cur"))
       return
       ;;
     --detail)
@@ -60,7 +60,14 @@ _velquorin() {
       COMPREPLY=($(compgen -W 'all' -- "$cur"))
       return
       ;;
-    --caller-preview-limit)
+    --caller-preview-limit | --link-base)
+      return
+      ;;
+    --fail-on)
+      # A comma-separated list: complete the signal after the last comma.
+      local done_part=""
+      [[ $cur == *,* ]] && done_part=${cur%,*},
+      COMPREPLY=($(compgen -P "$done_part" -W 'any public-symbol-added public-symbol-deleted public-signature-changed type-annotations-changed signature-changed-with-unchanged-callers complexity-increased implementation-changed-without-test-movement path-changed-only' -- "${cur##*,}"))
       return
       ;;
     --repo)
@@ -80,7 +87,7 @@ _velquorin() {
     # Each option may be given once; --json excludes --format and the other way round.
     local option used available=()
     for option in --base --head --format --detail --json --verbose --limit \
-      --caller-preview-limit --allow-parse-errors --repo --help; do
+      --caller-preview-limit --allow-parse-errors --repo --link-base --fail-on --help; do
       used=0
       for ((i = 1; i < cword; i++)); do
         case ${words[i]} in

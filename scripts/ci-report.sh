@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pull-request report for CI: finds the merge base of the base branch and HEAD, runs velquorin
-# on MERGE_BASE..HEAD and writes the report as Markdown (a one-line summary of scope and
-# omitted, then the YAML in a fenced block) for a pull-request comment or a job summary.
+# on MERGE_BASE..HEAD and writes its Markdown review (summary, table, blast-radius graph,
+# details) under a marker line and a heading, for a pull-request comment or a job summary.
 #
 # Usage: scripts/ci-report.sh [BASE_BRANCH [OUTPUT_FILE]] [-- VELQUORIN_OPTIONS...]
 #   BASE_BRANCH  default: $GITHUB_BASE_REF, $CI_MERGE_REQUEST_TARGET_BRANCH_NAME (GitLab),
@@ -9,9 +9,11 @@
 #                it exists, else BASE_BRANCH itself (a branch, tag or commit).
 #   OUTPUT_FILE  default: velquorin-report.md
 #   VELQUORIN    the velquorin executable (default: velquorin on PATH)
-# The Markdown is also appended to $GITHUB_STEP_SUMMARY when that is set. Exit status: 0
-# after a report, velquorin's own status when it fails (the Markdown then holds its error),
-# 1 when the merge base cannot be found (typically a shallow clone: fetch full history).
+# The Markdown is also appended to $GITHUB_STEP_SUMMARY when that is set. Its first line is the
+# marker <!-- velquorin-report -->, by which a workflow finds and updates its earlier comment.
+# Exit status: 0 after a report, 3 after a report when --fail-on named a shown signal,
+# velquorin's own status when it fails (the Markdown then holds its error), 1 when the merge
+# base cannot be found (typically a shallow clone: fetch full history).
 set -uo pipefail
 
 say() { printf 'ci-report: %s\n' "$*" >&2; }
@@ -57,48 +59,32 @@ report_file=$(mktemp)
 error_file=$(mktemp)
 trap 'rm -f "$report_file" "$error_file"' EXIT
 
-"$velquorin" "$range" "$@" >"$report_file" 2>"$error_file"
+"$velquorin" "$range" --format markdown "$@" >"$report_file" 2>"$error_file"
 status=$?
 cat "$error_file" >&2
 
-# The value of `key` in the top-level block `block` of the YAML report, or nothing.
-value() {
-  awk -v block="$1:" -v key="  $2: " '
-    /^[^ ]/ { inside = ($0 == block) }
-    inside && index($0, key) == 1 { print substr($0, length(key) + 1); exit }
-  ' "$report_file"
+# A fence longer than the longest run of backticks in the error text, found in one pass.
+fence_for() {
+  local longest
+  longest=$(tr -c '`' '\n' <"$1" | awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }')
+  [ "$longest" -lt 3 ] && longest=2
+  printf '%*s' $((longest + 1)) '' | tr ' ' '`'
 }
 
-# A fence longer than any run of backticks in what it encloses.
-fence='```'
-while grep -qF "$fence" "$report_file" "$error_file"; do fence+='`'; done
-
 short=${merge_base:0:12}
+# The base ref as Markdown text: at most 100 characters, its punctuation escaped.
+shown_base=$(printf '%s' "${base_ref:0:100}" | sed 's/[][\\`*_{}()#+!|<>&@~$]/\\&/g')
 {
-  if [ $status -eq 0 ]; then
-    summary="**velquorin** \`$short..HEAD\` (merge base with $base_ref): scope: changed_files"
-    summary+=" $(value scope changed_files), changed_symbols $(value scope changed_symbols),"
-    summary+=" changed_test_files $(value scope changed_test_files); omitted: "
-    omitted=$(value omitted symbol_changes)
-    if [ -z "$omitted" ]; then
-      summary+="none"
-    else
-      summary+="symbol_changes $omitted"
-      high=$(value omitted high_signal)
-      low=$(value omitted low_signal)
-      [ -n "$high" ] && summary+=", high_signal $high"
-      [ -n "$low" ] && summary+=", low_signal $low"
-      hint=$(value omitted hint)
-      [ -n "$hint" ] && summary+=" ($hint)"
-    fi
-    printf '%s\n\n%syaml\n' "$summary" "$fence"
-    # The report ends with an empty line; the fence closes right after its last line.
-    sed -e '${/^$/d;}' "$report_file"
-    printf '%s\n' "$fence"
+  printf '<!-- velquorin-report -->\n'
+  if [ $status -eq 0 ] || [ $status -eq 3 ]; then
+    # shellcheck disable=SC2016 # the backticks are Markdown
+    printf '**velquorin** `%s..HEAD` (merge base with %s)\n\n' "$short" "$shown_base"
+    cat "$report_file"
   else
+    fence=$(fence_for "$error_file")
     # shellcheck disable=SC2016 # the backticks are Markdown
     printf '**velquorin** `%s..HEAD` (merge base with %s) failed with exit status %d:\n\n%stext\n' \
-      "$short" "$base_ref" "$status" "$fence"
+      "$short" "$shown_base" "$status" "$fence"
     cat "$error_file"
     printf '%s\n' "$fence"
   fi

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "analysis/signal_selection.hpp"
 #include "git/worktree_revision.hpp"
 
 namespace velquorin {
 
-enum class OutputFormat { yaml, json };
+enum class OutputFormat { yaml, json, sarif, github, markdown };
 
 // Ordered: report shaping compares levels (at least verbose, exactly full).
 enum class DetailLevel { normal = 0, verbose = 1, full = 2 };
@@ -30,6 +32,8 @@ struct RunOptions {
   ItemLimit limit;
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
+  std::string link_base;                    // Markdown links to symbols; empty: none
+  std::optional<SignalSelection> fail_on;  // exit status 3 when a shown item carries one
 };
 
 }  // namespace velquorin
