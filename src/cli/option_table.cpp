@@ -147,8 +147,9 @@ std::string render_help() {
   out += "\nOptions:\n";
   for (const Row& row : rows)
     append_row(out, row.left, width, row.description);
-  out += "\nExit status: 0 after a report or help, 1 after a run error, 2 after a command-line "
-         "error,\n3 when --fail-on names a signal that a shown item carries.\n";
+  out +=
+      "\nExit status: 0 after a report or help, 1 after a run error, 2 after a command-line "
+      "error,\n3 when --fail-on names a signal that a shown item carries.\n";
   return out;
 }
 

@@ -32,7 +32,7 @@ struct RunOptions {
   ItemLimit limit;
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
-  std::string link_base;                    // Markdown links to symbols; empty: none
+  std::string link_base;                   // Markdown links to symbols; empty: none
   std::optional<SignalSelection> fail_on;  // exit status 3 when a shown item carries one
 };
 

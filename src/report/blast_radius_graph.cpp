@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string_view>
 
 #include "report/markdown_text.hpp"
 
@@ -19,7 +21,14 @@ class Graph {
   // when the node bound is reached.
   std::string node(const std::string& key, const std::string& label, char prefix,
                    const char* style) {
-    if (const auto found = ids_.find(key); found != ids_.end()) return found->second;
+    if (const auto found = ids_.find(key); found != ids_.end()) {
+      // A caller that is itself a shown change is drawn as one.
+      if (std::string_view(style) == "changed" && changed_.insert(found->second).second) {
+        lines_ += "  class " + found->second + " changed\n";
+      }
+      return found->second;
+    }
+    if (std::string_view(style) == "changed") changed_.insert(prefix + std::to_string(ids_.size()));
     if (ids_.size() >= kGraphNodes) return "";
     std::string id = prefix + std::to_string(ids_.size());
     ids_.emplace(key, id);
@@ -42,6 +51,7 @@ class Graph {
 
  private:
   std::map<std::string, std::string> ids_;
+  std::set<std::string> changed_;  // ids drawn as changed symbols
   std::string lines_;
 };
 
@@ -79,8 +89,8 @@ std::string blast_radius_graph(const AnalysisReport& report) {
                               item.origin.caller_sites.size() - item.origin.test_sites.size();
     if (cut > 0) {
       // Keyed by the item (after a NUL, which no path holds) so that two items keep two nodes.
-      const std::string more =
-          graph.node(std::string(1, '\0') + item.symbol, "+" + std::to_string(cut) + " more", 'm', "more");
+      const std::string more = graph.node(std::string(1, '\0') + item.symbol,
+                                          "+" + std::to_string(cut) + " more", 'm', "more");
       if (more.empty()) {
         not_drawn += cut;
       } else {
@@ -98,8 +108,8 @@ std::string blast_radius_graph(const AnalysisReport& report) {
   out += "  classDef more fill:#f2f2f2,stroke:#888,color:#333\n";
   out += graph.take();
   if (not_drawn > 0) {
-    out += "  n0[\"" + mermaid_label("+" + std::to_string(not_drawn) + " not drawn") +
-           "\"]:::more\n";
+    out +=
+        "  n0[\"" + mermaid_label("+" + std::to_string(not_drawn) + " not drawn") + "\"]:::more\n";
   }
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;

@@ -155,7 +155,8 @@ std::vector<std::string> preview_texts(const PreviewSites& sites) {
 std::vector<std::string> preview_references(const std::vector<ReferenceHit>& hits,
                                             bool in_changed_file, DetailLevel detail,
                                             std::uint64_t caller_preview_limit) {
-  return preview_texts(preview_reference_sites(hits, in_changed_file, detail, caller_preview_limit));
+  return preview_texts(
+      preview_reference_sites(hits, in_changed_file, detail, caller_preview_limit));
 }
 
 }  // namespace velquorin

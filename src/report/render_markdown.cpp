@@ -52,7 +52,8 @@ std::string summary_line(const AnalysisReport& report) {
     const OmittedSummary& omitted = *report.omitted;
     out += "; omitted " + plural(omitted.symbol_changes, "symbol change", "symbol changes");
     std::vector<std::string> parts;
-    if (omitted.high_signal > 0) parts.push_back(std::to_string(omitted.high_signal) + " high-signal");
+    if (omitted.high_signal > 0)
+      parts.push_back(std::to_string(omitted.high_signal) + " high-signal");
     if (omitted.low_signal > 0) parts.push_back(std::to_string(omitted.low_signal) + " low-signal");
     if (!parts.empty()) out += " (" + joined(parts) + ")";
     out += ": " + markdown_text(omitted.hint);
@@ -66,8 +67,8 @@ std::string link_target(std::string_view base, const ItemOrigin& origin) {
   static const char kHex[] = "0123456789ABCDEF";
   for (const char c : base) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || c == '(' || c == ')' || c == '<' || c == '>' ||
-        c == '"' || c == '`' || c == '\\') {
+    if (byte <= 0x20 || byte >= 0x7F || c == '(' || c == ')' || c == '<' || c == '>' || c == '"' ||
+        c == '`' || c == '\\') {
       out.push_back('%');
       out.push_back(kHex[byte >> 4]);
       out.push_back(kHex[byte & 15]);
@@ -89,7 +90,8 @@ std::string signal_name(const ItemOrigin& origin) {
   return signal ? review_signal_name(*signal) : "none";
 }
 
-std::string table_row(std::size_t number, const ReportItem& item, const MarkdownSettings& settings) {
+std::string table_row(std::size_t number, const ReportItem& item,
+                      const MarkdownSettings& settings) {
   std::string symbol = markdown_text(shorten_text(item.symbol, kNameBytes));
   // A deleted symbol has no lines in the head revision to link to.
   if (!settings.link_base.empty() && item.origin.in_head) {
@@ -103,8 +105,8 @@ std::string table_row(std::size_t number, const ReportItem& item, const Markdown
 
 void add_list(std::string& out, const char* name, const std::vector<std::string>& texts) {
   if (texts.empty()) return;
-  out += std::string("- **") + name + "**: " +
-         markdown_text(shorten_text(joined(texts), kListBytes)) + "\n";
+  out += std::string("- **") + name +
+         "**: " + markdown_text(shorten_text(joined(texts), kListBytes)) + "\n";
 }
 
 std::string metric_text(const MetricChange& metric) {
@@ -163,33 +165,36 @@ std::string item_details(std::size_t number, const ReportItem& item) {
 
 std::string render_markdown(const AnalysisReport& report, const MarkdownSettings& settings) {
   // The printed review ends with one more line break.
-  const std::size_t limit = settings.max_bytes > kClosingReserve + 1
-                                ? settings.max_bytes - kClosingReserve - 1
-                                : 0;
+  const std::size_t limit =
+      settings.max_bytes > kClosingReserve + 1 ? settings.max_bytes - kClosingReserve - 1 : 0;
   std::string out = summary_line(report);
   out += "\n";
   if (report.inspect.empty()) {
     out.pop_back();
     return out;
   }
-  const auto fits = [&](const std::string& part) { return out.size() + part.size() <= limit; };
+  const auto fits = [&](const std::string& part, std::size_t reserved = 0) {
+    return out.size() + part.size() + reserved <= limit;
+  };
 
-  std::size_t rows = 0;
+  // The graph is small and bounded; its room is kept before the table takes what it needs.
+  const std::string graph = "\n```mermaid\n" + blast_radius_graph(report) + "\n```\n";
   const std::string header =
       "\n| # | symbol | changes | strongest signal | callers | tests |\n"
       "|---|---|---|---|---|---|\n";
-  if (fits(header)) {
+  const std::size_t graph_room = fits(header, graph.size()) ? graph.size() : 0;
+  std::size_t rows = 0;
+  if (fits(header, graph_room)) {
     out += header;
     for (const ReportItem& item : report.inspect) {
       const std::string row = table_row(rows + 1, item, settings);
-      if (!fits(row)) break;
+      if (!fits(row, graph_room)) break;
       out += row;
       ++rows;
     }
   }
 
   bool graph_shown = false;
-  const std::string graph = "\n```mermaid\n" + blast_radius_graph(report) + "\n```\n";
   if (fits(graph)) {
     out += graph;
     graph_shown = true;

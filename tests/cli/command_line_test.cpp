@@ -182,8 +182,8 @@ TEST(ParseFailOn, NamesSlugsAndAny) {
     EXPECT_EQ(selection.any, c.any) << c.text;
     EXPECT_EQ(selection.chosen, c.chosen) << c.text;
   }
-  for (const char* bad : {"", ",", "Any", "public_symbol_added", "complexity-increased,",
-                          "public  symbol added"}) {
+  for (const char* bad :
+       {"", ",", "Any", "public_symbol_added", "complexity-increased,", "public  symbol added"}) {
     EXPECT_TRUE(std::holds_alternative<ValueError>(parse_fail_on(bad))) << bad;
   }
 }
@@ -327,11 +327,12 @@ TEST(ParseCommandLine, UsageErrors) {
        "public-signature-changed, type-annotations-changed, "
        "signature-changed-with-unchanged-callers, complexity-increased, "
        "implementation-changed-without-test-movement, path-changed-only)"},
-      {{"--fail-on="}, "invalid value '' for '--fail-on <LIST>': expected \"any\" or review "
-                       "signals separated by commas (public-symbol-added, public-symbol-deleted, "
-                       "public-signature-changed, type-annotations-changed, "
-                       "signature-changed-with-unchanged-callers, complexity-increased, "
-                       "implementation-changed-without-test-movement, path-changed-only)"},
+      {{"--fail-on="},
+       "invalid value '' for '--fail-on <LIST>': expected \"any\" or review "
+       "signals separated by commas (public-symbol-added, public-symbol-deleted, "
+       "public-signature-changed, type-annotations-changed, "
+       "signature-changed-with-unchanged-callers, complexity-increased, "
+       "implementation-changed-without-test-movement, path-changed-only)"},
       {{"--fail-on", "any", "--fail-on", "any"},
        "the argument '--fail-on <LIST>' cannot be used multiple times"},
       {{"--link-base"}, "a value is required for '--link-base <URL>' but none was supplied"},

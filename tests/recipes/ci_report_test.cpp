@@ -161,7 +161,8 @@ TEST_F(CiReportTest, FourThousandBackticks) {
 
   repo.write("fail.sh", "#!/bin/sh\nprintf 'Error: %s\\n' '" + ticks + "' >&2\nexit 1\n");
   ASSERT_EQ(run_shell(repo.dir(), "chmod +x fail.sh").status, 0);
-  run = run_script(repo.dir(), "main", "VELQUORIN=" + shell_quote((repo.dir() / "fail.sh").string()));
+  run =
+      run_script(repo.dir(), "main", "VELQUORIN=" + shell_quote((repo.dir() / "fail.sh").string()));
   EXPECT_EQ(run.status, 1);
   const std::string fence(4001, '`');
   EXPECT_EQ(read_whole_file(repo.dir() / "velquorin-report.md"),
@@ -171,11 +172,11 @@ TEST_F(CiReportTest, FourThousandBackticks) {
 }
 
 TEST_F(CiReportTest, BaseNameIsMarkdownText) {
-  repo.git("branch 'b`<x>*'");
-  const auto run = run_script(repo.dir(), "'b`<x>*'");
+  repo.git("branch 'b`<x>_|!'");
+  const auto run = run_script(repo.dir(), "'b`<x>_|!'");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(read_whole_file(repo.dir() / "velquorin-report.md").find("(merge base with b\\`\\<x\\>\\*)"),
-            std::string::npos);
+  const std::string review = read_whole_file(repo.dir() / "velquorin-report.md");
+  EXPECT_NE(review.find("(merge base with b\\`\\<x\\>\\_\\|\\!)\n"), std::string::npos) << review;
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ inline void dump_report(const CommandOutput& run) {
   const char* folder = std::getenv("VELQUORIN_REPORT_DUMP_DIR");
   if (folder == nullptr || *folder == '\0' || (run.status != 0 && run.status != 3)) return;
   std::filesystem::create_directories(folder);
-  const bool sarif = run.out.rfind("{\n  \"$schema\": \"https://json.schemastore.org/sarif-", 0) == 0;
+  const bool sarif =
+      run.out.rfind("{\n  \"$schema\": \"https://json.schemastore.org/sarif-", 0) == 0;
   const bool json = !sarif && run.out.rfind("{\n", 0) == 0;
   if (!sarif && !json && run.out.rfind("schema_version: ", 0) != 0) return;
   std::string name = std::string(folder) + (sarif  ? "/report-XXXXXX.sarif"

@@ -28,7 +28,8 @@ std::vector<std::string> mermaid_lines(const std::string& markdown) {
 // fixed header line.
 void expect_valid_graph(const std::string& markdown) {
   const std::regex node(R"(  [scmtn][0-9]+\["[A-Za-z0-9 ._/:()+#;-]*"\](:::(changed|test|more))?)");
-  const std::regex edge(R"(  [scmt][0-9]+ (-->|-\.->)\|[0-9]+\| [scmt][0-9]+|  s[0-9]+ -\.- m[0-9]+)");
+  const std::regex edge(
+      R"(  [scmt][0-9]+ (-->|-\.->)\|[0-9]+\| [scmt][0-9]+|  [scmt][0-9]+ -\.- m[0-9]+|  class [cst][0-9]+ changed)");
   const std::vector<std::string> lines = mermaid_lines(markdown);
   ASSERT_FALSE(lines.empty()) << markdown;
   EXPECT_EQ(lines[0], "flowchart LR");

@@ -57,9 +57,9 @@ TEST(RenderSarif, DriverRulesAndResults) {
 TEST(RenderSarif, FingerprintFollowsPathAndNameNotLines) {
   AnalysisReport report = samples::located_report();
   const auto fingerprint = [&] {
-    return Json::parse(render_sarif(report))["runs"][0]["results"][0]["partialFingerprints"]
-        ["velquorinSymbol/v1"]
-            .get<std::string>();
+    return Json::parse(render_sarif(
+        report))["runs"][0]["results"][0]["partialFingerprints"]["velquorinSymbol/v1"]
+        .get<std::string>();
   };
   const std::string original = fingerprint();
   EXPECT_EQ(original.size(), 64u);
@@ -74,9 +74,9 @@ TEST(RenderSarif, OddPathsBecomeExactUris) {
   AnalysisReport report = samples::located_report();
   report.inspect[0].origin.raw_path = "dir \xC3\xBC/a#b?\n\xFF.py";
   const Json log = Json::parse(render_sarif(report));
-  EXPECT_EQ(log["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]
-               ["uri"],
-            "dir%20%C3%BC/a%23b%3F%0A%FF.py");
+  EXPECT_EQ(
+      log["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"],
+      "dir%20%C3%BC/a%23b%3F%0A%FF.py");
   EXPECT_TRUE(Json::parse(render_sarif(samples::smallest_report()))["runs"][0]["results"].empty());
 }
 

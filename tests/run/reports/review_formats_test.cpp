@@ -101,7 +101,8 @@ TEST_F(ReviewFormats, MarkdownReviewWithValidGraphAndLongSignature) {
   ASSERT_NE(end, std::string::npos);
   std::istringstream graph(md.substr(start + 11, end - start - 11));
   const std::regex node(R"(  [scmtn][0-9]+\["[A-Za-z0-9 ._/:()+#;-]*"\](:::(changed|test|more))?)");
-  const std::regex edge(R"(  [scmt][0-9]+ (-->|-\.->)\|[0-9]+\| [scmt][0-9]+|  s[0-9]+ -\.- m[0-9]+)");
+  const std::regex edge(
+      R"(  [scmt][0-9]+ (-->|-\.->)\|[0-9]+\| [scmt][0-9]+|  [scmt][0-9]+ -\.- m[0-9]+|  class [cst][0-9]+ changed)");
   std::string line;
   std::getline(graph, line);
   EXPECT_EQ(line, "flowchart LR");
