@@ -49,7 +49,7 @@ function __velquorin_fail_on
     set -l word (commandline -ct | string replace -r -- '^--fail-on=' '')
     set -l done_part (string match -r -- '^.*,' $word)
     for signal in any public-symbol-added public-symbol-deleted public-signature-changed type-annotations-changed signature-changed-with-unchanged-callers complexity-increased implementation-changed-without-test-movement path-changed-only
-        echo $done_part$signal
+        echo "$done_part$signal"
     end
 end
 

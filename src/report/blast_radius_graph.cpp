@@ -89,8 +89,9 @@ std::string blast_radius_graph(const AnalysisReport& report) {
                               item.origin.caller_sites.size() - item.origin.test_sites.size();
     if (cut > 0) {
       // Keyed by the item (after a NUL, which no path holds) so that two items keep two nodes.
-      const std::string more = graph.node(std::string(1, '\0') + item.symbol,
-                                          "+" + std::to_string(cut) + " more", 'm', "more");
+      const std::string more =
+          graph.node(std::string(1, '\0') + item.symbol,
+                     std::string(1, '+').append(std::to_string(cut)).append(" more"), 'm', "more");
       if (more.empty()) {
         not_drawn += cut;
       } else {
@@ -109,7 +110,9 @@ std::string blast_radius_graph(const AnalysisReport& report) {
   out += graph.take();
   if (not_drawn > 0) {
     out +=
-        "  n0[\"" + mermaid_label("+" + std::to_string(not_drawn) + " not drawn") + "\"]:::more\n";
+        "  n0[\"" +
+        mermaid_label(std::string(1, '+').append(std::to_string(not_drawn)).append(" not drawn")) +
+        "\"]:::more\n";
   }
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;

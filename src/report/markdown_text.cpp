@@ -65,7 +65,7 @@ std::string html_text(std::string_view text) {
                !(c >= '0' && c <= '9') && c != ' ' && c != '/' && c != ',' && c != '-' &&
                c != '.' && c != ':' && c != '(' && c != ')') {
       // Every other ASCII punctuation as a numeric entity: no tag, no entity, no Markdown.
-      out += "&#" + std::to_string(byte) + ";";
+      out.append("&#").append(std::to_string(byte)).push_back(';');
     } else {
       out.push_back(c);
     }
@@ -115,7 +115,8 @@ std::string mermaid_label(std::string_view text) {
     char32_t code = 0xFFFD;
     if (!decode_utf8_at(text, pos, code)) code = 0xFFFD;
     if (code < 0x20 || code == 0x7F) code = 0xFFFD;
-    out += "#" + std::to_string(static_cast<std::uint32_t>(code)) + ";";
+    out.push_back('#');
+    out.append(std::to_string(static_cast<std::uint32_t>(code))).push_back(';');
   }
   return out;
 }

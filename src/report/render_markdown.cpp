@@ -111,8 +111,9 @@ void add_list(std::string& out, const char* name, const std::vector<std::string>
 
 std::string metric_text(const MetricChange& metric) {
   std::string out = metric.name;
-  if (metric.before) out += " " + std::to_string(*metric.before) + " \xE2\x86\x92";  // →
-  if (metric.after) out += " " + std::to_string(*metric.after);
+  if (metric.before)
+    out.append(1, ' ').append(std::to_string(*metric.before)).append(" \xE2\x86\x92");  // →
+  if (metric.after) out.append(1, ' ').append(std::to_string(*metric.after));
   return out;
 }
 
