@@ -136,6 +136,35 @@ TEST_F(ReviewFormats, SarifLocatesSymbolsAndRelatedCallSites) {
   EXPECT_TRUE(hostile_seen);
 }
 
+// A deleted symbol has no head lines: its annotation and result point at the base version's
+// file and lines and say so, and the review does not link it.
+TEST(ReviewFormatsDeleted, PointAtTheBaseVersion) {
+  TempRepo repo;
+  repo.write("pkg/old.py", "import os\n\n\ndef gone(a):\n    return a\n");
+  repo.commit("base");
+  repo.remove("pkg/old.py");
+  repo.commit("delete");
+  const CommandOutput github = run_velquorin(repo.dir(), {"HEAD~1..HEAD", "--format", "github"});
+  ASSERT_EQ(github.status, 0) << github.err;
+  EXPECT_EQ(github.out,
+            "::warning file=pkg/old.py,line=4,endLine=5,title=velquorin%3A public symbol "
+            "deleted::pkg/old.py::gone: deleted public function; strongest signal: public "
+            "symbol deleted (lines of the base revision).\n");
+  const CommandOutput markdown = run_velquorin(
+      repo.dir(), {"HEAD~1..HEAD", "--format", "markdown", "--link-base", "https://h/b"});
+  ASSERT_EQ(markdown.status, 0) << markdown.err;
+  EXPECT_NE(markdown.out.find("| 1 | pkg/old.py::gone | deleted public function |"),
+            std::string::npos)
+      << markdown.out;
+  EXPECT_NE(markdown.out.find("<summary>1. pkg/old.py::gone (base lines 4-5)</summary>"),
+            std::string::npos);
+  const CommandOutput sarif = run_velquorin(repo.dir(), {"HEAD~1..HEAD", "--format", "sarif"});
+  const auto region = nlohmann::json::parse(
+      sarif.out)["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["region"];
+  EXPECT_EQ(region["startLine"], 4);
+  EXPECT_EQ(region["endLine"], 5);
+}
+
 TEST_F(ReviewFormats, FailOnGivesStatusThreeExactlyWhenANamedSignalIsShown) {
   const std::string yaml = run({}).out;
   struct Case {
