@@ -19,10 +19,14 @@ _velquorin_refs() {
   echo HEAD
 }
 
-# Completes the current word as refs; after "base.." the head side, which may be :worktree.
+# Completes the current word as refs; after "base.." the head side, which may be :worktree;
+# after "base..." the other side of a merge-base range.
 _velquorin_complete_refs() {
   local with_worktree=$1 prefix="" word=$cur
-  if [[ $word == *..* ]]; then
+  if [[ $word == *...* ]]; then
+    prefix=${word%%...*}...
+    word=${word#*...}
+  elif [[ $word == *..* ]]; then
     prefix=${word%%..*}..
     word=${word#*..}
     with_worktree=1

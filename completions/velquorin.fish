@@ -19,10 +19,16 @@ function __velquorin_refs
     echo HEAD
 end
 
-# Candidates for RANGE: refs, or after "base.." the head refs (and :worktree) behind that prefix.
+# Candidates for RANGE: refs, or after "base.." the head refs (and :worktree) behind that prefix,
+# or after "base..." the refs of the other side.
 function __velquorin_range
     set -l token (commandline -ct)
-    if string match -q -- '*..*' $token
+    if string match -q -- '*...*' $token
+        set -l base (string split -m1 -- ... $token)[1]
+        for ref in (__velquorin_refs)
+            echo $base...$ref
+        end
+    else if string match -q -- '*..*' $token
         set -l base (string split -m1 -- .. $token)[1]
         for ref in (__velquorin_refs) :worktree
             echo $base..$ref

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Pull-request report for CI: finds the merge base of the base branch and HEAD, runs velquorin
-# on MERGE_BASE..HEAD and writes its Markdown review (summary, table, blast-radius graph,
-# details) under a marker line and a heading, for a pull-request comment or a job summary.
+# Pull-request report for CI: runs velquorin on BASE...HEAD (git's three-dot form: the merge
+# base of the base branch and HEAD, compared with HEAD) and writes its Markdown review
+# (summary, table, blast-radius graph, details) under a marker line and a heading, for a
+# pull-request comment or a job summary.
 #
 # Usage: scripts/ci-report.sh [BASE_BRANCH [OUTPUT_FILE]] [-- VELQUORIN_OPTIONS...]
 #   BASE_BRANCH  default: $GITHUB_BASE_REF, $CI_MERGE_REQUEST_TARGET_BRANCH_NAME (GitLab),
@@ -42,8 +43,19 @@ else
   base_ref=$base
 fi
 
-# git prints its own reason on standard error (unknown ref, or no common history).
-if ! merge_base=$(git merge-base "$base_ref" HEAD); then
+range="$base_ref...HEAD"
+report_file=$(mktemp)
+error_file=$(mktemp)
+trap 'rm -f "$report_file" "$error_file"' EXIT
+
+"$velquorin" "$range" --format markdown "$@" >"$report_file" 2>"$error_file"
+status=$?
+cat "$error_file" >&2
+
+# No merge base: an unknown base branch, or history missing from the clone. velquorin has
+# printed git's reason; what to do about it follows, and no report is written.
+if [ $status -eq 1 ] &&
+  grep -qE '^Error: (no merge base between|git merge-base )' "$error_file"; then
   shallow=""
   if [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
     shallow=" This clone is shallow."
@@ -54,16 +66,20 @@ if ! merge_base=$(git merge-base "$base_ref" HEAD); then
   exit 1
 fi
 
-range="$merge_base..HEAD"
-report_file=$(mktemp)
-error_file=$(mktemp)
-trap 'rm -f "$report_file" "$error_file"' EXIT
+# A code span around the text in $1: its fence one backtick longer than the longest run of
+# backticks inside (found in one pass over the text, however long), padded when needed.
+code_span() {
+  local longest fence
+  longest=$(printf '%s\n' "$1" | tr -c '`' '\n' | awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }')
+  fence=$(printf '%*s' $((longest + 1)) '' | tr ' ' '`')
+  if [ "$longest" -gt 0 ]; then
+    printf '%s %s %s' "$fence" "$1" "$fence"
+  else
+    printf '%s%s%s' "$fence" "$1" "$fence"
+  fi
+}
 
-"$velquorin" "$range" --format markdown "$@" >"$report_file" 2>"$error_file"
-status=$?
-cat "$error_file" >&2
-
-# A fence longer than the longest run of backticks in the error text, found in one pass.
+# A fence for the error text: longer than its longest run of backticks, at least three.
 fence_for() {
   local longest
   longest=$(tr -c '`' '\n' <"$1" | awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }')
@@ -71,20 +87,16 @@ fence_for() {
   printf '%*s' $((longest + 1)) '' | tr ' ' '`'
 }
 
-short=${merge_base:0:12}
-# The base ref as Markdown text: at most 100 characters, its punctuation escaped.
-shown_base=$(printf '%s' "${base_ref:0:100}" | sed 's/[][\\`*_{}()#+!|<>&@~$]/\\&/g')
+shown_range=$(code_span "$range")
 {
   printf '<!-- velquorin-report -->\n'
   if [ $status -eq 0 ] || [ $status -eq 3 ]; then
-    # shellcheck disable=SC2016 # the backticks are Markdown
-    printf '**velquorin** `%s..HEAD` (merge base with %s)\n\n' "$short" "$shown_base"
+    printf '**velquorin** %s\n\n' "$shown_range"
     cat "$report_file"
   else
     fence=$(fence_for "$error_file")
-    # shellcheck disable=SC2016 # the backticks are Markdown
-    printf '**velquorin** `%s..HEAD` (merge base with %s) failed with exit status %d:\n\n%stext\n' \
-      "$short" "$shown_base" "$status" "$fence"
+    printf '**velquorin** %s failed with exit status %d:\n\n%stext\n' "$shown_range" "$status" \
+      "$fence"
     cat "$error_file"
     printf '%s\n' "$fence"
   fi

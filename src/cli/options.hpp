@@ -32,6 +32,11 @@ struct RunOptions {
   ItemLimit limit;
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
+  // The base was chosen (RANGE, --base, a setting); otherwise the run may discover another
+  // when "main" names no commit.
+  bool base_explicit = false;
+  // RANGE was LEFT...RIGHT: the run compares the merge base of `base` and `head` with `head`.
+  bool symmetric_range = false;
   std::string link_base;                   // Markdown links to symbols; empty: none
   std::optional<SignalSelection> fail_on;  // exit status 3 when a shown item carries one
 };

@@ -1,5 +1,5 @@
 // Runs scripts/ci-report.sh on a temporary repository with a base branch and a feature branch:
-// the Markdown report, the job summary, the merge base, and the shallow-clone failure.
+// the Markdown report of BASE...HEAD, the job summary, and the shallow-clone failure.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,13 +48,13 @@ class CiReportTest : public ::testing::Test {
                          shell_quote(script.string()) + " " + args);
   }
 
-  // The Markdown the script should write: the marker, the heading naming the range and
-  // `base`, then velquorin's Markdown review of that range with `options`.
+  // The Markdown the script should write: the marker, the heading naming the range
+  // BASE...HEAD, then velquorin's Markdown review of that range with `options`.
   std::string markdown(const std::string& base, const std::vector<std::string>& options) {
-    std::vector<std::string> args{merge_base + "..HEAD", "--format", "markdown"};
+    std::vector<std::string> args{base + "...HEAD", "--format", "markdown"};
     args.insert(args.end(), options.begin(), options.end());
-    return "<!-- velquorin-report -->\n**velquorin** `" + merge_base.substr(0, 12) +
-           "..HEAD` (merge base with " + base + ")\n\n" + run_velquorin(repo.dir(), args).out;
+    return "<!-- velquorin-report -->\n**velquorin** `" + base + "...HEAD`\n\n" +
+           run_velquorin(repo.dir(), args).out;
   }
 
   TempRepo repo;
@@ -100,8 +100,8 @@ TEST_F(CiReportTest, CloneUsesTheRemoteBaseBranch) {
   const auto run = run_script(clone, "");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string report = read_whole_file(clone / "velquorin-report.md");
-  EXPECT_EQ(report.rfind("<!-- velquorin-report -->\n**velquorin** `" + merge_base.substr(0, 12) +
-                             "..HEAD` (merge base with origin/main)\n\n**velquorin review**: ",
+  EXPECT_EQ(report.rfind("<!-- velquorin-report -->\n**velquorin** `origin/main...HEAD`\n\n"
+                         "**velquorin review**: ",
                          0),
             0u)
       << report;
@@ -120,7 +120,10 @@ TEST_F(CiReportTest, ShallowCloneWithoutTheBaseAsksForFullHistory) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   // git's own reason first, then what to do about it.
-  EXPECT_NE(run.err.find("fatal: Not a valid object name main"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Error: git merge-base main HEAD failed: fatal: Not a valid object name "
+                         "main\n"),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("ci-report: cannot find the merge base of main and HEAD. This clone is "
                          "shallow. Fetch full history"),
             std::string::npos)
@@ -137,9 +140,8 @@ TEST_F(CiReportTest, VelquorinFailureGoesIntoTheMarkdownAndTheExitStatus) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Error: Python parse errors found."), std::string::npos) << run.err;
   const std::string report = read_whole_file(repo.dir() / "velquorin-report.md");
-  EXPECT_EQ(report.rfind("<!-- velquorin-report -->\n**velquorin** `" + merge_base.substr(0, 12) +
-                             "..HEAD` (merge base with main) failed with exit status 1:\n\n"
-                             "````text\nError: Python parse errors found.\n",
+  EXPECT_EQ(report.rfind("<!-- velquorin-report -->\n**velquorin** `main...HEAD` failed with "
+                         "exit status 1:\n\n````text\nError: Python parse errors found.\n",
                          0),
             0u)
       << report;
@@ -166,9 +168,9 @@ TEST_F(CiReportTest, FourThousandBackticks) {
   EXPECT_EQ(run.status, 1);
   const std::string fence(4001, '`');
   EXPECT_EQ(read_whole_file(repo.dir() / "velquorin-report.md"),
-            "<!-- velquorin-report -->\n**velquorin** `" + merge_base.substr(0, 12) +
-                "..HEAD` (merge base with main) failed with exit status 1:\n\n" + fence +
-                "text\nError: " + ticks + "\n" + fence + "\n");
+            "<!-- velquorin-report -->\n**velquorin** `main...HEAD` failed with exit status "
+            "1:\n\n" +
+                fence + "text\nError: " + ticks + "\n" + fence + "\n");
 }
 
 TEST_F(CiReportTest, BaseNameIsMarkdownText) {
@@ -176,7 +178,9 @@ TEST_F(CiReportTest, BaseNameIsMarkdownText) {
   const auto run = run_script(repo.dir(), "'b`<x>_|!'");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string review = read_whole_file(repo.dir() / "velquorin-report.md");
-  EXPECT_NE(review.find("(merge base with b\\`\\<x\\>\\_\\|\\!)\n"), std::string::npos) << review;
+  EXPECT_EQ(review.rfind("<!-- velquorin-report -->\n**velquorin** `` b`<x>_|!...HEAD ``\n\n", 0),
+            0u)
+      << review;
 }
 
 }  // namespace
