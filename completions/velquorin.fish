@@ -1,5 +1,7 @@
 # fish completion for velquorin: options, their values, and git refs for RANGE, --base and --head.
 # Installed as share/fish/vendor_completions.d/velquorin.fish.
+# Ref names may hold "$", "(", ")" and backticks: they are only printed as candidates, which fish
+# quotes on insertion; nothing here evaluates them.
 
 # Prints the branches, tags and remote branches of the repository named by an earlier --repo
 # (or of the current directory), then HEAD.

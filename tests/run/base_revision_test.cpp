@@ -169,7 +169,7 @@ TEST_F(BaseDiscovery, MainWinsAndAChosenBaseIsNeverReplaced) {
   const auto chosen = run_velquorin(origin.dir(), {"--base", "main"});
   EXPECT_EQ(chosen.status, 1);
   EXPECT_EQ(
-      chosen.err.rfind("Error: git diff --name-status --find-renames -z main..HEAD failed: ", 0),
+      chosen.err.rfind("Error: git diff --name-status --find-renames -z main..HEAD -- failed: ", 0),
       0u)
       << chosen.err;
 }

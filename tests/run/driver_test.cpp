@@ -43,7 +43,7 @@ TEST_F(DriverTest, UnknownRevisionReportsGitsMessage) {
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.out, "");
   EXPECT_EQ(out.err.rfind(
-                "Error: git diff --name-status --find-renames -z nope..HEAD failed: fatal: ", 0),
+                "Error: git diff --name-status --find-renames -z nope..HEAD -- failed: fatal: ", 0),
             0u)
       << out.err;
   EXPECT_EQ(out.err.find("Caused by"), std::string::npos);
