@@ -94,14 +94,18 @@ _velquorin_complete_value() {
     @dirs) _filedir -d ;;
     @files) _filedir ;;
     @signals)
-      # The signal after the last comma; what comes before it stays as typed.
-      local done_part=""
+      # A comma-separated list: each candidate is what the word already holds up to its last
+      # comma, then one signal, offered quoted as a whole like every other candidate.
+      local done_part="" signal
       [[ $cur == *,* ]] && done_part=${cur%,*},
       COMPREPLY=()
-      _velquorin_add_matching "$done_part" "${cur##*,}" < <(printf '%s\n' any \
-        public-symbol-added public-symbol-deleted public-signature-changed \
-        type-annotations-changed signature-changed-with-unchanged-callers complexity-increased \
-        implementation-changed-without-test-movement path-changed-only)
+      _velquorin_add_matching "" "$cur" < <(
+        for signal in any public-symbol-added public-symbol-deleted public-signature-changed \
+          type-annotations-changed signature-changed-with-unchanged-callers \
+          complexity-increased implementation-changed-without-test-movement path-changed-only; do
+          printf '%s%s\n' "$done_part" "$signal"
+        done
+      )
       ;;
     @none) ;;
     *)
