@@ -13,8 +13,9 @@ say() { printf 'setup: %s\n' "$*" >&2; }
 # Tests: man-db renders the page; bash-completion, zsh and fish load the completions; dpkg-dev
 # (with file, for cpack's shlibdeps) and lintian build and check the Debian package;
 # python3-yaml and python3-jsonschema check the report schema and the recipes (Debian's python3).
+# toml++ reads the settings table of pyproject.toml.
 packages=(g++ cmake ninja-build git pkg-config libyaml-dev nlohmann-json3-dev libgtest-dev
-  libjemalloc-dev libsqlite3-dev libssl-dev nodejs npm clang-14 libclang-rt-14-dev scdoc man-db
+  libjemalloc-dev libsqlite3-dev libssl-dev libtomlplusplus-dev nodejs npm clang-14 libclang-rt-14-dev scdoc man-db
   bash-completion zsh fish dpkg-dev file lintian python3-yaml python3-jsonschema)
 
 render_check=0

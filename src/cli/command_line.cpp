@@ -111,6 +111,8 @@ RunOptions resolve_options(const Cli& cli) {
   options.allow_parse_errors = cli.allow_parse_errors;
   options.link_base = cli.link_base;
   options.fail_on = cli.fail_on;
+  options.config = cli.config;
+  options.no_config = cli.no_config;
   return options;
 }
 

@@ -26,6 +26,8 @@ struct Cli {
   std::string repo = ".";
   std::string link_base;
   std::optional<SignalSelection> fail_on;
+  std::optional<std::string> config;
+  bool no_config = false;
 };
 
 // A value-validation failure; the message is the program's own text.

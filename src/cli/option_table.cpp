@@ -65,6 +65,13 @@ const std::vector<OptionSpec>& option_table() {
        {},
        "Exit with status 3 after the report when a shown item carries one of these "
        "comma-separated review signals, or any"},
+      {OptionId::config,
+       "--config",
+       "FILE",
+       "",
+       {},
+       "Read settings from [tool.velquorin] in this TOML file instead of pyproject.toml"},
+      {OptionId::no_config, "--no-config", "", "", {}, "Read no settings file"},
   };
   return table;
 }

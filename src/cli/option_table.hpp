@@ -21,6 +21,8 @@ enum class OptionId {
   repo,
   link_base,
   fail_on,
+  config,
+  no_config,
 };
 
 struct OptionSpec {

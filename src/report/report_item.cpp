@@ -51,7 +51,7 @@ ItemOrigin build_origin(const SymbolChange& change) {
   origin.in_head = change.after.has_value();
   origin.raw_path = symbol ? symbol->path : change.path;
   origin.path = decode_utf8_lossy(origin.raw_path);
-  origin.qualified_name = decode_utf8_lossy(change.qualified_name);
+  origin.qualified_name = decode_utf8_lossy(change.qualified_name.str());
   if (symbol) {
     origin.start_line = symbol->start_line;
     origin.end_line = symbol->end_line;
@@ -90,7 +90,8 @@ std::vector<std::string> describe_changes(const SymbolChange& change) {
 ReportItem build_report_item(const SymbolChange& change, DetailLevel detail,
                              std::uint64_t caller_preview_limit) {
   ReportItem item;
-  item.symbol = decode_utf8_lossy(change.path) + "::" + decode_utf8_lossy(change.qualified_name);
+  item.symbol =
+      decode_utf8_lossy(change.path) + "::" + decode_utf8_lossy(change.qualified_name.str());
   item.changes = describe_changes(change);
 
   if (change.has_kind(ChangeKind::signature_changed) && change.before && change.after) {

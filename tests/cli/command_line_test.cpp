@@ -240,6 +240,21 @@ TEST(ParseCommandLine, JsonAloneAndVerboseWithDetail) {
   EXPECT_EQ(options.detail, DetailLevel::verbose);
 }
 
+// The settings file is applied later; the command line records what it gave so that the
+// file cannot override it.
+TEST(ParseCommandLine, RecordsGivenOptionsAndTheSettingsChoice) {
+  RunOptions options = parse_ok({"--json", "--limit", "3", "--config", "x\xff.toml"});
+  EXPECT_EQ(options.given, (std::set<OptionId>{OptionId::json, OptionId::limit, OptionId::config}));
+  EXPECT_EQ(options.config, "x\xff.toml");
+  EXPECT_FALSE(options.no_config);
+  EXPECT_FALSE(options.base_explicit);
+  EXPECT_TRUE(parse_ok({"--no-config"}).no_config);
+  EXPECT_FALSE(parse_ok({}).config.has_value());
+  EXPECT_TRUE(parse_ok({"--base", "main"}).base_explicit);
+  EXPECT_TRUE(parse_ok({"v1..v2"}).base_explicit);
+  EXPECT_TRUE(parse_ok({"v1"}).base_explicit);
+}
+
 TEST(ParseCommandLine, RepoAcceptsAnyBytes) {
   RunOptions options = parse_ok({"--repo", "caf\xff"});
   EXPECT_EQ(options.repo, "caf\xff");
@@ -293,6 +308,10 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
       "--fail-on <LIST>",
       "Exit with status 3 after the report when a shown item carries one of these "
       "comma-separated review signals, or any",
+      "--config <FILE>",
+      "Read settings from [tool.velquorin] in this TOML file instead of pyproject.toml",
+      "--no-config",
+      "Read no settings file",
       "-h, --help",
       "3 when --fail-on names a signal that a shown item carries.",
   };
@@ -368,6 +387,10 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"--fail-on", "any", "--fail-on", "any"},
        "the argument '--fail-on <LIST>' cannot be used multiple times"},
       {{"--link-base"}, "a value is required for '--link-base <URL>' but none was supplied"},
+      {{"--config", "a.toml", "--no-config"},
+       "the argument '--config <FILE>' cannot be used with '--no-config'"},
+      {{"--no-config=yes"}, "unexpected value 'yes' for '--no-config' found"},
+      {{"--config"}, "a value is required for '--config <FILE>' but none was supplied"},
   };
   for (const Case& c : cases) {
     auto parsed = parse(c.args);
