@@ -6,15 +6,18 @@
 # loop and offered shell-quoted, so they complete as themselves.
 
 # What each option's value completes to: a word list, or @refs (base refs), @head-refs (refs and
-# :worktree), @dirs (directories), @files (files) or @none. One line per option.
+# :worktree), @dirs (directories), @files (files), @signals (a comma-separated list of review
+# signals) or @none. One line per option.
 declare -gA _velquorin_values=(
   [--base]=@refs
   [--head]=@head-refs
-  [--format]='yaml json'
+  [--format]='yaml json sarif github markdown'
   [--detail]='normal verbose full'
   [--limit]=all
   [--caller-preview-limit]=@none
   [--repo]=@dirs
+  [--link-base]=@none
+  [--fail-on]=@signals
   [--config]=@files
 )
 # Options without a value.
@@ -93,6 +96,20 @@ _velquorin_complete_value() {
     @head-refs) _velquorin_complete_refs 1 ;;
     @dirs) _filedir -d ;;
     @files) _filedir ;;
+    @signals)
+      # A comma-separated list: each candidate is what the word already holds up to its last
+      # comma, then one signal, offered quoted as a whole like every other candidate.
+      local done_part="" signal
+      [[ $cur == *,* ]] && done_part=${cur%,*},
+      COMPREPLY=()
+      _velquorin_add_matching "" "$cur" < <(
+        for signal in any public-symbol-added public-symbol-deleted public-signature-changed \
+          type-annotations-changed signature-changed-with-unchanged-callers \
+          complexity-increased implementation-changed-without-test-movement path-changed-only; do
+          printf '%s%s\n' "$done_part" "$signal"
+        done
+      )
+      ;;
     @none) ;;
     *)
       local -a list

@@ -52,10 +52,19 @@ function __velquorin_unused
     end
 end
 
+# Review signals for --fail-on, after what the current comma-separated word already holds.
+function __velquorin_fail_on
+    set -l word (commandline -ct | string replace -r -- '^--fail-on=' '')
+    set -l done_part (string match -r -- '^.*,' $word)
+    for signal in any public-symbol-added public-symbol-deleted public-signature-changed type-annotations-changed signature-changed-with-unchanged-callers complexity-increased implementation-changed-without-test-movement path-changed-only
+        echo "$done_part$signal"
+    end
+end
+
 complete -c velquorin -f
 complete -c velquorin -n '__velquorin_unused base' -l base -x -a '(__velquorin_refs)' -d 'Base ref used when RANGE is omitted'
 complete -c velquorin -n '__velquorin_unused head' -l head -x -a '(__velquorin_refs; echo :worktree)' -d 'Head ref used when RANGE is omitted'
-complete -c velquorin -n '__velquorin_unused format json' -l format -x -a 'yaml json' -d 'Output format'
+complete -c velquorin -n '__velquorin_unused format json' -l format -x -a 'yaml json sarif github markdown' -d 'Output format'
 complete -c velquorin -n '__velquorin_unused detail' -l detail -x -a 'normal verbose full' -d 'Report detail level'
 complete -c velquorin -n '__velquorin_unused json format' -l json -d 'Emit the same report model as JSON'
 complete -c velquorin -n '__velquorin_unused verbose' -l verbose -d 'Include per-item facts'
@@ -63,6 +72,8 @@ complete -c velquorin -n '__velquorin_unused limit' -l limit -x -a all -d 'Maxim
 complete -c velquorin -n '__velquorin_unused caller-preview-limit' -l caller-preview-limit -x -d 'Maximum caller/test references to preview per report item'
 complete -c velquorin -n '__velquorin_unused allow-parse-errors' -l allow-parse-errors -d 'Return partial facts when Python parse errors are present'
 complete -c velquorin -n '__velquorin_unused repo' -l repo -x -a '(__fish_complete_directories)' -d 'Repository root'
+complete -c velquorin -n '__velquorin_unused link-base' -l link-base -x -d 'Link each symbol of the markdown review to URL/PATH#LSTART-LEND'
+complete -c velquorin -n '__velquorin_unused fail-on' -l fail-on -x -a '(__velquorin_fail_on)' -d 'Exit with status 3 when a shown item carries one of these signals'
 complete -c velquorin -n '__velquorin_unused config no-config' -l config -r -F -d 'Read settings from [tool.velquorin] in this TOML file'
 complete -c velquorin -n '__velquorin_unused no-config config' -l no-config -d 'Read no settings file'
 complete -c velquorin -s h -l help -d 'Print help'

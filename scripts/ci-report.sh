@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pull-request report for CI: runs velquorin on BASE...HEAD (git's three-dot form: the merge
-# base of the base branch and HEAD, compared with HEAD) and writes the report as Markdown (a
-# one-line summary of scope and omitted, then the YAML in a fenced block) for a pull-request
-# comment or a job summary.
+# base of the base branch and HEAD, compared with HEAD) and writes its Markdown review
+# (summary, table, blast-radius graph, details) under a marker line and a heading, for a
+# pull-request comment or a job summary.
 #
 # Usage: scripts/ci-report.sh [BASE_BRANCH [OUTPUT_FILE]] [-- VELQUORIN_OPTIONS...]
 #   BASE_BRANCH  default: $GITHUB_BASE_REF, $CI_MERGE_REQUEST_TARGET_BRANCH_NAME (GitLab),
@@ -10,9 +10,11 @@
 #                it exists, else BASE_BRANCH itself (a branch, tag or commit).
 #   OUTPUT_FILE  default: velquorin-report.md
 #   VELQUORIN    the velquorin executable (default: velquorin on PATH)
-# The Markdown is also appended to $GITHUB_STEP_SUMMARY when that is set. Exit status: 0
-# after a report, velquorin's own status when it fails (the Markdown then holds its error),
-# 1 when the merge base cannot be found (typically a shallow clone: fetch full history).
+# The Markdown is also appended to $GITHUB_STEP_SUMMARY when that is set. Its first line is the
+# marker <!-- velquorin-report -->, by which a workflow finds and updates its earlier comment.
+# Exit status: 0 after a report, 3 after a report when --fail-on named a shown signal,
+# velquorin's own status when it fails (the Markdown then holds its error), 1 when the merge
+# base cannot be found (typically a shallow clone: fetch full history).
 set -uo pipefail
 
 say() { printf 'ci-report: %s\n' "$*" >&2; }
@@ -46,7 +48,7 @@ report_file=$(mktemp)
 error_file=$(mktemp)
 trap 'rm -f "$report_file" "$error_file"' EXIT
 
-"$velquorin" "$range" "$@" >"$report_file" 2>"$error_file"
+"$velquorin" "$range" --format markdown "$@" >"$report_file" 2>"$error_file"
 status=$?
 cat "$error_file" >&2
 
@@ -64,42 +66,36 @@ if [ $status -eq 1 ] &&
   exit 1
 fi
 
-# The value of `key` in the top-level block `block` of the YAML report, or nothing.
-value() {
-  awk -v block="$1:" -v key="  $2: " '
-    /^[^ ]/ { inside = ($0 == block) }
-    inside && index($0, key) == 1 { print substr($0, length(key) + 1); exit }
-  ' "$report_file"
+# A code span around the text in $1: its fence one backtick longer than the longest run of
+# backticks inside (found in one pass over the text, however long), padded when needed.
+code_span() {
+  local longest fence
+  longest=$(printf '%s\n' "$1" | tr -c '`' '\n' | awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }')
+  fence=$(printf '%*s' $((longest + 1)) '' | tr ' ' '`')
+  if [ "$longest" -gt 0 ]; then
+    printf '%s %s %s' "$fence" "$1" "$fence"
+  else
+    printf '%s%s%s' "$fence" "$1" "$fence"
+  fi
 }
 
-# A fence longer than any run of backticks in what it encloses.
-fence='```'
-while grep -qF "$fence" "$report_file" "$error_file"; do fence+='`'; done
+# A fence for the error text: longer than its longest run of backticks, at least three.
+fence_for() {
+  local longest
+  longest=$(tr -c '`' '\n' <"$1" | awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }')
+  [ "$longest" -lt 3 ] && longest=2
+  printf '%*s' $((longest + 1)) '' | tr ' ' '`'
+}
 
+shown_range=$(code_span "$range")
 {
-  if [ $status -eq 0 ]; then
-    summary="**velquorin** \`$range\`: scope: changed_files"
-    summary+=" $(value scope changed_files), changed_symbols $(value scope changed_symbols),"
-    summary+=" changed_test_files $(value scope changed_test_files); omitted: "
-    omitted=$(value omitted symbol_changes)
-    if [ -z "$omitted" ]; then
-      summary+="none"
-    else
-      summary+="symbol_changes $omitted"
-      high=$(value omitted high_signal)
-      low=$(value omitted low_signal)
-      [ -n "$high" ] && summary+=", high_signal $high"
-      [ -n "$low" ] && summary+=", low_signal $low"
-      hint=$(value omitted hint)
-      [ -n "$hint" ] && summary+=" ($hint)"
-    fi
-    printf '%s\n\n%syaml\n' "$summary" "$fence"
-    # The report ends with an empty line; the fence closes right after its last line.
-    sed -e '${/^$/d;}' "$report_file"
-    printf '%s\n' "$fence"
+  printf '<!-- velquorin-report -->\n'
+  if [ $status -eq 0 ] || [ $status -eq 3 ]; then
+    printf '**velquorin** %s\n\n' "$shown_range"
+    cat "$report_file"
   else
-    # shellcheck disable=SC2016 # the backticks are Markdown
-    printf '**velquorin** `%s` failed with exit status %d:\n\n%stext\n' "$range" "$status" \
+    fence=$(fence_for "$error_file")
+    printf '**velquorin** %s failed with exit status %d:\n\n%stext\n' "$shown_range" "$status" \
       "$fence"
     cat "$error_file"
     printf '%s\n' "$fence"

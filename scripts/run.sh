@@ -4,10 +4,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
-# Rebuild only when a source or build file is newer than the executable.
+# Rebuild only when a source or build file is newer than the executable. The manual page is
+# built too, so that `cmake --install build` works right after this script.
 binary="$root/build/velquorin"
 if [ ! -x "$binary" ] || [ ! -f "$root/build/build.ninja" ] \
+  || [ "$root/docs/velquorin.1.scd" -nt "$root/build/velquorin.1" ] \
   || [ -n "$(find "$root/src" "$root/CMakeLists.txt" "$root/package-lock.json" -newer "$binary" -print -quit)" ]; then
-  "$root/scripts/build.sh" --target velquorin
+  "$root/scripts/build.sh" --target velquorin velquorin_manpage
 fi
 exec "$binary" "$@"

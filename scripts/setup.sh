@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what velquorin needs to build and test, and nothing that is already there.
-# A second run finds everything in place and touches no network.
+# A second run finds everything in place and touches no network. With --render-check it also
+# installs what the browser render check of the Markdown review needs: Chromium, and the Mermaid
+# pinned by tests/render/package-lock.json (into tests/render/node_modules).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -18,6 +20,10 @@ packages=(g++ cmake ninja-build git pkg-config libyaml-dev nlohmann-json3-dev li
   libjemalloc-dev libsqlite3-dev libssl-dev libtomlplusplus-dev libhiredis-dev redis-server
   nodejs npm clang-14 libclang-rt-14-dev scdoc man-db
   bash-completion zsh fish dpkg-dev file lintian python3-yaml python3-jsonschema)
+
+render_check=0
+[ "${1:-}" = --render-check ] && render_check=1
+[ $render_check -eq 1 ] && packages+=(chromium)
 
 missing=()
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
@@ -52,4 +58,9 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ] \
   say "installing tree-sitter sources (npm ci)"
   (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund >&2)
   printf '%s\n' "$want" >"$stamp"
+fi
+
+if [ $render_check -eq 1 ] && [ ! -f "$root/tests/render/node_modules/mermaid/dist/mermaid.min.js" ]; then
+  say "installing the pinned Mermaid for the render check (npm ci in tests/render)"
+  (cd "$root/tests/render" && npm ci --ignore-scripts --no-audit --no-fund >&2)
 fi

@@ -53,6 +53,34 @@ std::variant<std::uint64_t, ValueError> parse_caller_preview_limit(std::string_v
   return value;
 }
 
+std::variant<SignalSelection, ValueError> parse_fail_on(std::string_view text) {
+  SignalSelection selection;
+  std::string_view rest = text;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    std::string_view name = rest.substr(0, comma);
+    while (!name.empty() && name.front() == ' ')
+      name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ')
+      name.remove_suffix(1);
+    if (name == "any") {
+      selection.any = true;
+    } else if (const auto signal = review_signal_by_name(name)) {
+      if (!selection.selects(*signal)) selection.chosen.push_back(*signal);
+    } else {
+      std::string message = "expected \"any\" or review signals separated by commas (";
+      for (std::size_t i = 0; i < std::size(kAllReviewSignals); ++i) {
+        if (i > 0) message += ", ";
+        message += review_signal_slug(kAllReviewSignals[i]);
+      }
+      return ValueError{message + ")"};
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return selection;
+}
+
 RevisionRange resolve_range(const std::optional<std::string>& range, const std::string& base,
                             const std::string& head) {
   if (!range) return {base, head};
@@ -76,12 +104,13 @@ RunOptions resolve_options(const Cli& cli) {
   options.symmetric_range = revisions.symmetric;
   options.base_explicit = cli.range.has_value();
   options.repo = cli.repo;
-  options.format =
-      cli.json || cli.format == OutputFormat::json ? OutputFormat::json : OutputFormat::yaml;
+  options.format = cli.json ? OutputFormat::json : cli.format;
   options.detail = cli.verbose ? DetailLevel::verbose : cli.detail;
   options.limit = cli.limit;
   options.caller_preview_limit = cli.caller_preview_limit;
   options.allow_parse_errors = cli.allow_parse_errors;
+  options.link_base = cli.link_base;
+  options.fail_on = cli.fail_on;
   options.config = cli.config;
   options.no_config = cli.no_config;
   return options;

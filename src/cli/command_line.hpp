@@ -24,6 +24,8 @@ struct Cli {
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
   std::string repo = ".";
+  std::string link_base;
+  std::optional<SignalSelection> fail_on;
   std::optional<std::string> config;
   bool no_config = false;
 };
@@ -35,6 +37,9 @@ struct ValueError {
 
 std::variant<ItemLimit, ValueError> parse_limit(std::string_view text);
 std::variant<std::uint64_t, ValueError> parse_caller_preview_limit(std::string_view text);
+
+// "any", or review signal names (as printed, or hyphenated) separated by commas.
+std::variant<SignalSelection, ValueError> parse_fail_on(std::string_view text);
 
 // The two revisions a RANGE (or --base and --head) names; `symmetric` for git's LEFT...RIGHT
 // form, whose base is the merge base of the two sides.

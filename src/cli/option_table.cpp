@@ -9,7 +9,12 @@ const std::vector<OptionSpec>& option_table() {
   static const std::vector<OptionSpec> table = {
       {OptionId::base, "--base", "BASE", "main", {}, "Base ref used when RANGE is omitted"},
       {OptionId::head, "--head", "HEAD", "HEAD", {}, "Head ref used when RANGE is omitted"},
-      {OptionId::format, "--format", "FORMAT", "yaml", {"yaml", "json"}, "Output format"},
+      {OptionId::format,
+       "--format",
+       "FORMAT",
+       "yaml",
+       {"yaml", "json", "sarif", "github", "markdown"},
+       "Output format"},
       {OptionId::detail,
        "--detail",
        "DETAIL",
@@ -47,6 +52,19 @@ const std::vector<OptionSpec>& option_table() {
        {},
        "Return partial facts when Python parse errors are present"},
       {OptionId::repo, "--repo", "REPO", ".", {}, "Repository root"},
+      {OptionId::link_base,
+       "--link-base",
+       "URL",
+       "",
+       {},
+       "Link each symbol of the markdown review to URL/PATH#LSTART-LEND"},
+      {OptionId::fail_on,
+       "--fail-on",
+       "LIST",
+       "",
+       {},
+       "Exit with status 3 after the report when a shown item carries one of these "
+       "comma-separated review signals, or any"},
       {OptionId::config,
        "--config",
        "FILE",
@@ -136,6 +154,9 @@ std::string render_help() {
   out += "\nOptions:\n";
   for (const Row& row : rows)
     append_row(out, row.left, width, row.description);
+  out +=
+      "\nExit status: 0 after a report or help, 1 after a run error, 2 after a command-line "
+      "error,\n3 when --fail-on names a signal that a shown item carries.\n";
   return out;
 }
 

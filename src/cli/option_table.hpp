@@ -19,6 +19,8 @@ enum class OptionId {
   caller_preview_limit,
   allow_parse_errors,
   repo,
+  link_base,
+  fail_on,
   config,
   no_config,
 };

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/signal_selection.hpp"
 #include "cli/option_table.hpp"
 #include "git/worktree_revision.hpp"
 
 namespace velquorin {
 
-enum class OutputFormat { yaml, json };
+enum class OutputFormat { yaml, json, sarif, github, markdown };
 
 // Ordered: report shaping compares levels (at least verbose, exactly full).
 enum class DetailLevel { normal = 0, verbose = 1, full = 2 };
@@ -39,6 +40,8 @@ struct RunOptions {
   bool base_explicit = false;
   // RANGE was LEFT...RIGHT: the run compares the merge base of `base` and `head` with `head`.
   bool symmetric_range = false;
+  std::string link_base;                   // Markdown links to symbols; empty: none
+  std::optional<SignalSelection> fail_on;  // exit status 3 when a shown item carries one
   // Repository-relative folders that hold top-level packages (such as src): module names and
   // relative imports of the files below one are taken from their path below it.
   std::vector<std::string> source_roots;

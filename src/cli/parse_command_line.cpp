@@ -70,6 +70,12 @@ std::string apply_value(Cli& cli, const OptionSpec& spec, const std::string& val
         cli.format = OutputFormat::yaml;
       } else if (value == "json") {
         cli.format = OutputFormat::json;
+      } else if (value == "sarif") {
+        cli.format = OutputFormat::sarif;
+      } else if (value == "github") {
+        cli.format = OutputFormat::github;
+      } else if (value == "markdown") {
+        cli.format = OutputFormat::markdown;
       } else {
         return invalid_choice(value, spec);
       }
@@ -97,6 +103,16 @@ std::string apply_value(Cli& cli, const OptionSpec& spec, const std::string& val
       if (auto* error = std::get_if<ValueError>(&parsed))
         return invalid_value(value, display, error->message);
       cli.caller_preview_limit = std::get<std::uint64_t>(parsed);
+      return "";
+    }
+    case OptionId::link_base:
+      cli.link_base = value;
+      return "";
+    case OptionId::fail_on: {
+      auto parsed = parse_fail_on(value);
+      if (auto* error = std::get_if<ValueError>(&parsed))
+        return invalid_value(value, display, error->message);
+      cli.fail_on = std::get<SignalSelection>(parsed);
       return "";
     }
     case OptionId::json:

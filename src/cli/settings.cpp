@@ -58,7 +58,10 @@ struct Choice {
 };
 
 constexpr Choice<OutputFormat> kFormats[] = {{"yaml", OutputFormat::yaml},
-                                             {"json", OutputFormat::json}};
+                                             {"json", OutputFormat::json},
+                                             {"sarif", OutputFormat::sarif},
+                                             {"github", OutputFormat::github},
+                                             {"markdown", OutputFormat::markdown}};
 constexpr Choice<DetailLevel> kDetails[] = {{"normal", DetailLevel::normal},
                                             {"verbose", DetailLevel::verbose},
                                             {"full", DetailLevel::full}};

@@ -22,6 +22,7 @@ struct Label {
   const std::string* caller_rest = nullptr;  // "::caller"; null for a label without caller
   std::string line_rest;                     // ":line" of a label without caller
   std::uint64_t count = 0;
+  const ReferenceHit* first = nullptr;  // the hit with the smallest line
 
   std::string_view rest() const { return caller_rest ? *caller_rest : line_rest; }
 };
@@ -60,9 +61,8 @@ struct HitKeyHash {
 
 }  // namespace
 
-std::vector<std::string> preview_references(const std::vector<ReferenceHit>& hits,
-                                            bool in_changed_file, DetailLevel detail,
-                                            std::uint64_t caller_preview_limit) {
+PreviewSites preview_reference_sites(const std::vector<ReferenceHit>& hits, bool in_changed_file,
+                                     DetailLevel detail, std::uint64_t caller_preview_limit) {
   // Readable texts by the identity of the shared text they come from.
   std::unordered_map<const void*, std::string> paths;
   std::unordered_map<const void*, std::string> callers;
@@ -88,7 +88,9 @@ std::vector<std::string> preview_references(const std::vector<ReferenceHit>& hit
         label.line_rest.append(":").append(std::to_string(hit.line));
       }
     }
-    ++labels[at->second].count;
+    Label& label = labels[at->second];
+    ++label.count;
+    if (label.first == nullptr || hit.line < label.first->line) label.first = &hit;
   }
   // Bytewise label order; equal labels from distinct texts count as one.
   const auto order = [](const Label& a, const Label& b) {
@@ -98,34 +100,63 @@ std::vector<std::string> preview_references(const std::vector<ReferenceHit>& hit
             [&](const Label& a, const Label& b) { return order(a, b) < 0; });
   std::vector<const Label*> distinct;
   std::vector<std::uint64_t> counts;
+  std::vector<const ReferenceHit*> firsts;
   for (const Label& label : labels) {
     if (!distinct.empty() && order(*distinct.back(), label) == 0) {
       counts.back() += label.count;
+      if (label.first->line < firsts.back()->line) firsts.back() = label.first;
     } else {
       distinct.push_back(&label);
       counts.push_back(label.count);
+      firsts.push_back(label.first);
     }
   }
 
-  std::vector<std::string> out;
+  PreviewSites out;
+  out.total = distinct.size();
   const bool cut = detail != DetailLevel::full && distinct.size() > caller_preview_limit;
   const std::size_t keep = cut ? caller_preview_limit : distinct.size();
+  out.shown.reserve(keep);
   for (std::size_t i = 0; i < keep; ++i) {
-    const std::uint64_t count = counts[i];
-    std::string text;
-    text.reserve(distinct[i]->path.size() + distinct[i]->rest().size() + 20);
-    text.append(distinct[i]->path).append(distinct[i]->rest());
-    text.append(" (")
-        .append(std::to_string(count))
-        .append(count == 1 ? " callsite)" : " callsites)");
-    out.push_back(std::move(text));
+    PreviewSite site;
+    site.label.reserve(distinct[i]->path.size() + distinct[i]->rest().size());
+    site.label.append(distinct[i]->path).append(distinct[i]->rest());
+    site.raw_path = std::string(firsts[i]->path);
+    site.line = firsts[i]->line;
+    site.count = counts[i];
+    out.shown.push_back(std::move(site));
   }
-  if (cut) {
+  return out;
+}
+
+std::string preview_text(const PreviewSite& site) {
+  std::string text;
+  text.reserve(site.label.size() + 20);
+  text.append(site.label)
+      .append(" (")
+      .append(std::to_string(site.count))
+      .append(site.count == 1 ? " callsite)" : " callsites)");
+  return text;
+}
+
+std::vector<std::string> preview_texts(const PreviewSites& sites) {
+  std::vector<std::string> out;
+  out.reserve(sites.shown.size() + 1);
+  for (const PreviewSite& site : sites.shown)
+    out.push_back(preview_text(site));
+  if (sites.shown.size() < sites.total) {
     std::string more(1, '+');
-    more.append(std::to_string(distinct.size() - keep)).append(" more");
+    more.append(std::to_string(sites.total - sites.shown.size())).append(" more");
     out.push_back(std::move(more));
   }
   return out;
+}
+
+std::vector<std::string> preview_references(const std::vector<ReferenceHit>& hits,
+                                            bool in_changed_file, DetailLevel detail,
+                                            std::uint64_t caller_preview_limit) {
+  return preview_texts(
+      preview_reference_sites(hits, in_changed_file, detail, caller_preview_limit));
 }
 
 }  // namespace velquorin

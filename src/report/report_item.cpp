@@ -43,6 +43,25 @@ ReportFacts build_facts(const SymbolChange& change) {
   return facts;
 }
 
+// Where the symbol is: the head version, or the base version of a deleted symbol.
+ItemOrigin build_origin(const SymbolChange& change) {
+  ItemOrigin origin;
+  const PythonSymbol* symbol = change.after ? &*change.after : nullptr;
+  if (symbol == nullptr && change.before) symbol = &*change.before;
+  origin.in_head = change.after.has_value();
+  origin.raw_path = symbol ? symbol->path : change.path;
+  origin.path = decode_utf8_lossy(origin.raw_path);
+  origin.qualified_name = decode_utf8_lossy(change.qualified_name.str());
+  if (symbol) {
+    origin.start_line = symbol->start_line;
+    origin.end_line = symbol->end_line;
+  }
+  origin.symbol_kind = change.symbol_kind;
+  origin.kinds = change.kinds;
+  origin.signals = change.signals;
+  return origin;
+}
+
 }  // namespace
 
 std::vector<std::string> describe_changes(const SymbolChange& change) {
@@ -84,16 +103,36 @@ ReportItem build_report_item(const SymbolChange& change, DetailLevel detail,
   item.complexity = summarize_complexity(change);
 
   const auto& tests = change.test_impact.hits;
-  item.changed_tests = preview_references(tests, true, detail, caller_preview_limit);
-  item.unchanged_tests = preview_references(tests, false, detail, caller_preview_limit);
+  const PreviewSites changed_tests =
+      preview_reference_sites(tests, true, detail, caller_preview_limit);
+  const PreviewSites unchanged_tests =
+      preview_reference_sites(tests, false, detail, caller_preview_limit);
+  item.changed_tests = preview_texts(changed_tests);
+  item.unchanged_tests = preview_texts(unchanged_tests);
   if (item.changed_tests.empty() && item.unchanged_tests.empty() &&
       change.has_signal(ReviewSignal::implementation_changed_without_test_movement)) {
     item.tests = "no direct test references found";
   }
 
   const auto& callers = change.after_impact.hits;
-  item.unchanged_callers = preview_references(callers, false, detail, caller_preview_limit);
-  item.changed_callers = preview_references(callers, true, detail, caller_preview_limit);
+  const PreviewSites unchanged_callers =
+      preview_reference_sites(callers, false, detail, caller_preview_limit);
+  const PreviewSites changed_callers =
+      preview_reference_sites(callers, true, detail, caller_preview_limit);
+  item.unchanged_callers = preview_texts(unchanged_callers);
+  item.changed_callers = preview_texts(changed_callers);
+
+  item.origin = build_origin(change);
+  for (const PreviewSites* sites : {&changed_tests, &unchanged_tests}) {
+    item.origin.test_sites.insert(item.origin.test_sites.end(), sites->shown.begin(),
+                                  sites->shown.end());
+    item.origin.test_labels += sites->total;
+  }
+  for (const PreviewSites* sites : {&unchanged_callers, &changed_callers}) {
+    item.origin.caller_sites.insert(item.origin.caller_sites.end(), sites->shown.begin(),
+                                    sites->shown.end());
+    item.origin.caller_labels += sites->total;
+  }
 
   if (detail == DetailLevel::verbose || detail == DetailLevel::full) {
     item.facts = build_facts(change);

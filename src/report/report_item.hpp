@@ -25,6 +25,19 @@ std::optional<ComplexitySummary> summarize_complexity(const SymbolChange& change
 ComplexitySummary summarize_single_side_metrics(const ComplexityMetrics& metrics,
                                                 std::string status);
 
+// The shown labels of one preview list, and how many distinct labels there were before the cut.
+struct PreviewSites {
+  std::vector<PreviewSite> shown;
+  std::uint64_t total = 0;
+};
+
+PreviewSites preview_reference_sites(const std::vector<ReferenceHit>& hits, bool in_changed_file,
+                                     DetailLevel detail, std::uint64_t caller_preview_limit);
+
+// "label (N callsites)"; the list adds "+N more" when labels were cut.
+std::string preview_text(const PreviewSite& site);
+std::vector<std::string> preview_texts(const PreviewSites& sites);
+
 std::vector<std::string> preview_references(const std::vector<ReferenceHit>& hits,
                                             bool in_changed_file, DetailLevel detail,
                                             std::uint64_t caller_preview_limit);

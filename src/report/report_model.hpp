@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/diff/symbol_change.hpp"
 #include "cli/options.hpp"
 
 namespace velquorin {
@@ -56,6 +57,34 @@ struct ReportFacts {
   std::uint64_t test_references_after = 0;
 };
 
+// One shown call-site label with where its first hit is: the preview text's label and count,
+// plus the file and line a reader can open.
+struct PreviewSite {
+  std::string label;
+  std::string raw_path;  // the path's bytes as git stores them
+  std::uint64_t line = 0;
+  std::uint64_t count = 0;
+};
+
+// What the renderers that point at code (SARIF, workflow annotations, Markdown) need beyond
+// the printed keys: where the symbol is, its raw classification and the shown call sites.
+// The YAML and JSON forms never show it.
+struct ItemOrigin {
+  std::string path;            // readable (invalid UTF-8 replaced)
+  std::string raw_path;        // the bytes git stores
+  std::string qualified_name;  // readable
+  std::uint64_t start_line = 0;
+  std::uint64_t end_line = 0;
+  bool in_head = true;  // false for a deleted symbol: path and lines are the base's
+  SymbolKind symbol_kind = SymbolKind::function;
+  std::vector<ChangeKind> kinds;
+  std::vector<ReviewSignal> signals;
+  std::vector<PreviewSite> test_sites;    // shown test labels, changed files first
+  std::vector<PreviewSite> caller_sites;  // shown caller labels, unchanged files first
+  std::uint64_t test_labels = 0;          // distinct test labels before any cut
+  std::uint64_t caller_labels = 0;        // distinct caller labels before any cut
+};
+
 struct ReportItem {
   std::string symbol;
   std::vector<std::string> changes;
@@ -67,6 +96,7 @@ struct ReportItem {
   std::vector<std::string> unchanged_callers;  // omitted when empty
   std::vector<std::string> changed_callers;    // omitted when empty
   std::optional<ReportFacts> facts;
+  ItemOrigin origin;  // not a printed key
 };
 
 struct AnalysisReport {

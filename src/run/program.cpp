@@ -12,6 +12,7 @@
 #include "python/parser_allocator.hpp"
 #include "report/build_report.hpp"
 #include "report/render.hpp"
+#include "report/review_rules.hpp"
 #include "run/progress_line.hpp"
 #include "run/run_analysis.hpp"
 #include "run/settle_base.hpp"
@@ -64,16 +65,31 @@ int run_options(RunOptions given, const char*& step) {
   progress_line.finish();
   step = "rendering the report";
   std::string text;
-  if (options.format == OutputFormat::json) {
-    text = render_json(report);
-  } else {
-    auto yaml = render_yaml(report);
-    if (!yaml) return fail(yaml.error());
-    text = std::move(*yaml);
+  switch (options.format) {
+    case OutputFormat::json:
+      text = render_json(report);
+      break;
+    case OutputFormat::sarif:
+      text = render_sarif(report);
+      break;
+    case OutputFormat::github:
+      text = render_github(report);
+      break;
+    case OutputFormat::markdown:
+      text = render_markdown(report, MarkdownSettings{options.link_base, kMarkdownMaxBytes});
+      break;
+    case OutputFormat::yaml: {
+      auto yaml = render_yaml(report);
+      if (!yaml) return fail(yaml.error());
+      text = std::move(*yaml);
+      break;
+    }
   }
   step = "writing the report";
   Status printed = print_report(text);
   if (!printed) return fail(printed.error());
+  // The gate: status 3 once the report is out, when a shown item carries a named signal.
+  if (options.fail_on && report_shows_selected_signal(report, *options.fail_on)) return 3;
   return 0;
 }
 

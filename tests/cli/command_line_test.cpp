@@ -177,6 +177,48 @@ TEST(ParseCommandLine, EveryOptionInBothForms) {
   EXPECT_TRUE(options.allow_parse_errors);
 }
 
+TEST(ParseCommandLine, ReviewFormatsLinkBaseAndFailOn) {
+  EXPECT_EQ(parse_ok({"--format", "sarif"}).format, OutputFormat::sarif);
+  EXPECT_EQ(parse_ok({"--format=github"}).format, OutputFormat::github);
+  RunOptions options = parse_ok({"--format", "markdown", "--link-base", "https://h/x/blob/abc"});
+  EXPECT_EQ(options.format, OutputFormat::markdown);
+  EXPECT_EQ(options.link_base, "https://h/x/blob/abc");
+  EXPECT_FALSE(options.fail_on.has_value());
+  options = parse_ok({"--fail-on", "public signature changed,complexity-increased"});
+  ASSERT_TRUE(options.fail_on.has_value());
+  EXPECT_FALSE(options.fail_on->any);
+  EXPECT_EQ(options.fail_on->chosen,
+            (std::vector<ReviewSignal>{ReviewSignal::public_signature_changed,
+                                       ReviewSignal::complexity_increased}));
+}
+
+TEST(ParseFailOn, NamesSlugsAndAny) {
+  struct Case {
+    const char* text;
+    bool any;
+    std::vector<ReviewSignal> chosen;
+  };
+  const Case cases[] = {
+      {"any", true, {}},
+      {"path-changed-only", false, {ReviewSignal::path_changed_only}},
+      {"public symbol added, public-symbol-added , type annotations changed",
+       false,
+       {ReviewSignal::public_symbol_added, ReviewSignal::type_annotations_changed}},
+      {"complexity-increased,any", true, {ReviewSignal::complexity_increased}},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_fail_on(c.text);
+    ASSERT_TRUE(std::holds_alternative<SignalSelection>(parsed)) << c.text;
+    const SignalSelection& selection = std::get<SignalSelection>(parsed);
+    EXPECT_EQ(selection.any, c.any) << c.text;
+    EXPECT_EQ(selection.chosen, c.chosen) << c.text;
+  }
+  for (const char* bad :
+       {"", ",", "Any", "public_symbol_added", "complexity-increased,", "public  symbol added"}) {
+    EXPECT_TRUE(std::holds_alternative<ValueError>(parse_fail_on(bad))) << bad;
+  }
+}
+
 TEST(ParseCommandLine, RangeOverridesBaseAndHead) {
   RunOptions options = parse_ok({"--base", "x", "v1..v2", "--head", "y"});
   EXPECT_EQ(options.base, "v1");
@@ -246,7 +288,7 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
       "--head <HEAD>",
       "Head ref used when RANGE is omitted [default: HEAD]",
       "--format <FORMAT>",
-      "Output format [default: yaml] [possible values: yaml, json]",
+      "Output format [default: yaml] [possible values: yaml, json, sarif, github, markdown]",
       "--detail <DETAIL>",
       "Report detail level [default: normal] [possible values: normal, verbose, full]",
       "--json",
@@ -261,11 +303,17 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
       "Return partial facts when Python parse errors are present",
       "--repo <REPO>",
       "Repository root [default: .]",
+      "--link-base <URL>",
+      "Link each symbol of the markdown review to URL/PATH#LSTART-LEND",
+      "--fail-on <LIST>",
+      "Exit with status 3 after the report when a shown item carries one of these "
+      "comma-separated review signals, or any",
       "--config <FILE>",
       "Read settings from [tool.velquorin] in this TOML file instead of pyproject.toml",
       "--no-config",
       "Read no settings file",
       "-h, --help",
+      "3 when --fail-on names a signal that a shown item carries.",
   };
   std::size_t pos = 0;
   for (const char* text : expected) {
@@ -305,7 +353,8 @@ TEST(ParseCommandLine, UsageErrors) {
        "invalid value '0' for '--caller-preview-limit <CALLER_PREVIEW_LIMIT>': expected a "
        "positive integer"},
       {{"--format", "YAML"},
-       "invalid value 'YAML' for '--format <FORMAT>' [possible values: yaml, json]"},
+       "invalid value 'YAML' for '--format <FORMAT>' [possible values: yaml, json, sarif, github, "
+       "markdown]"},
       {{"--detail=Full"},
        "invalid value 'Full' for '--detail <DETAIL>' [possible values: normal, verbose, full]"},
       {{"--json", "--format", "json"},
@@ -321,6 +370,23 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"--base", "\xc3"}, "invalid UTF-8 was detected in the value of '--base <BASE>'"},
       {{"--limit=\xff"}, "invalid UTF-8 was detected in the value of '--limit <LIMIT>'"},
       {{"--bo\xffgus"}, "unexpected argument '--bo\xef\xbf\xbdgus' found"},
+      {{"--json", "--format", "sarif"},
+       "the argument '--json' cannot be used with '--format <FORMAT>'"},
+      {{"--fail-on", "complexity"},
+       "invalid value 'complexity' for '--fail-on <LIST>': expected \"any\" or review signals "
+       "separated by commas (public-symbol-added, public-symbol-deleted, "
+       "public-signature-changed, type-annotations-changed, "
+       "signature-changed-with-unchanged-callers, complexity-increased, "
+       "implementation-changed-without-test-movement, path-changed-only)"},
+      {{"--fail-on="},
+       "invalid value '' for '--fail-on <LIST>': expected \"any\" or review "
+       "signals separated by commas (public-symbol-added, public-symbol-deleted, "
+       "public-signature-changed, type-annotations-changed, "
+       "signature-changed-with-unchanged-callers, complexity-increased, "
+       "implementation-changed-without-test-movement, path-changed-only)"},
+      {{"--fail-on", "any", "--fail-on", "any"},
+       "the argument '--fail-on <LIST>' cannot be used multiple times"},
+      {{"--link-base"}, "a value is required for '--link-base <URL>' but none was supplied"},
       {{"--config", "a.toml", "--no-config"},
        "the argument '--config <FILE>' cannot be used with '--no-config'"},
       {{"--no-config=yes"}, "unexpected value 'yes' for '--no-config' found"},

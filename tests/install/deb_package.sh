@@ -20,7 +20,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/files"
 for file in /usr/bin/velquorin /usr/share/man/man1/velquorin.1.gz \
   /usr/share/bash-completion/completions/velquorin /usr/share/zsh/vendor-completions/_velquorin \
   /usr/share/fish/vendor_completions.d/velquorin.fish /usr/share/doc/velquorin/copyright \
-  /usr/share/doc/velquorin/changelog.gz; do
+  /usr/share/doc/velquorin/changelog.gz /usr/share/velquorin/ci-report.sh \
+  /usr/share/velquorin/github-workflow.yml /usr/share/velquorin/report.schema.json; do
   grep -qx "$file" "$scratch/files" || fail "package lacks $file"
 done
 grep -q '/usr/share/zsh/site-functions' "$scratch/files" \
@@ -35,6 +36,7 @@ done
 # The packaged manual page is the built one, compressed.
 mkdir "$scratch/root"
 dpkg-deb -x "$deb" "$scratch/root"
+[ -x "$scratch/root/usr/share/velquorin/ci-report.sh" ] || fail "ci-report.sh is not executable"
 gzip -dc "$scratch/root/usr/share/man/man1/velquorin.1.gz" | cmp -s - "$build/velquorin.1" \
   || fail "packaged manual page differs from build/velquorin.1"
 

@@ -14,7 +14,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/velquorin share/man/man1/velquorin.1 \
   share/bash-completion/completions/velquorin share/zsh/site-functions/_velquorin \
-  share/fish/vendor_completions.d/velquorin.fish; do
+  share/fish/vendor_completions.d/velquorin.fish share/velquorin/ci-report.sh \
+  share/velquorin/github-workflow.yml share/velquorin/report.schema.json; do
   [ -s "$prefix/$file" ] || fail "missing $file"
 done
 [ -x "$prefix/bin/velquorin" ] || fail "bin/velquorin is not executable"

@@ -48,13 +48,13 @@ class CiReportTest : public ::testing::Test {
                          shell_quote(script.string()) + " " + args);
   }
 
-  // The Markdown the script should write: `summary`, then the report in a yaml fence.
-  std::string markdown(const std::string& summary, const std::vector<std::string>& options) {
-    std::vector<std::string> args{merge_base + "..HEAD"};
+  // The Markdown the script should write: the marker, the heading naming the range
+  // BASE...HEAD, then velquorin's Markdown review of that range with `options`.
+  std::string markdown(const std::string& base, const std::vector<std::string>& options) {
+    std::vector<std::string> args{base + "...HEAD", "--format", "markdown"};
     args.insert(args.end(), options.begin(), options.end());
-    std::string report = run_velquorin(repo.dir(), args).out;
-    report.pop_back();  // the empty line that ends a YAML report
-    return summary + "\n\n```yaml\n" + report + "```\n";
+    return "<!-- velquorin-report -->\n**velquorin** `" + base + "...HEAD`\n\n" +
+           run_velquorin(repo.dir(), args).out;
   }
 
   TempRepo repo;
@@ -68,10 +68,11 @@ TEST_F(CiReportTest, WritesSummaryAndFencedReportOfTheMergeBaseRange) {
       repo.dir(), "", "GITHUB_BASE_REF=main GITHUB_STEP_SUMMARY=" + shell_quote(summary_file));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  const std::string expected = markdown(
-      "**velquorin** `main...HEAD`: scope: changed_files 1, changed_symbols 3, "
-      "changed_test_files 0; omitted: none",
-      {});
+  const std::string expected = markdown("main", {});
+  EXPECT_NE(expected.find("\n\n**velquorin review**: 3 changed symbols in 1 changed file (0 "
+                          "test files); 3 shown\n\n| # | symbol |"),
+            std::string::npos)
+      << expected;
   EXPECT_EQ(read_whole_file(repo.dir() / "velquorin-report.md"), expected);
   EXPECT_EQ(read_whole_file(summary_file), "earlier step\n" + expected);
   EXPECT_EQ(expected.find("later"), std::string::npos);
@@ -80,11 +81,12 @@ TEST_F(CiReportTest, WritesSummaryAndFencedReportOfTheMergeBaseRange) {
 TEST_F(CiReportTest, SummaryNamesWhatWasOmittedAndOptionsReachVelquorin) {
   const auto run = run_script(repo.dir(), "main out.md -- --limit 1");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(read_whole_file(repo.dir() / "out.md"),
-            markdown("**velquorin** `main...HEAD`: scope: changed_files 1, "
-                     "changed_symbols 3, changed_test_files 0; omitted: symbol_changes 2, "
-                     "high_signal 2 (use --limit 3 to show all high-signal items)",
-                     {"--limit", "1"}));
+  const std::string expected = markdown("main", {"--limit", "1"});
+  EXPECT_NE(expected.find("; 1 shown; omitted 2 symbol changes (2 high-signal): use --limit 3 to "
+                          "show all high-signal items\n"),
+            std::string::npos)
+      << expected;
+  EXPECT_EQ(read_whole_file(repo.dir() / "out.md"), expected);
   EXPECT_FALSE(std::filesystem::exists(repo.dir() / "velquorin-report.md"));
 }
 
@@ -98,7 +100,10 @@ TEST_F(CiReportTest, CloneUsesTheRemoteBaseBranch) {
   const auto run = run_script(clone, "");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string report = read_whole_file(clone / "velquorin-report.md");
-  EXPECT_EQ(report.rfind("**velquorin** `origin/main...HEAD`: scope: changed_files 1,", 0), 0u)
+  EXPECT_EQ(report.rfind("<!-- velquorin-report -->\n**velquorin** `origin/main...HEAD`\n\n"
+                         "**velquorin review**: ",
+                         0),
+            0u)
       << report;
 }
 
@@ -135,13 +140,47 @@ TEST_F(CiReportTest, VelquorinFailureGoesIntoTheMarkdownAndTheExitStatus) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Error: Python parse errors found."), std::string::npos) << run.err;
   const std::string report = read_whole_file(repo.dir() / "velquorin-report.md");
-  EXPECT_EQ(report.rfind("**velquorin** `main...HEAD` failed with exit status 1:\n\n"
-                         "````text\nError: Python parse errors found.\n",
+  EXPECT_EQ(report.rfind("<!-- velquorin-report -->\n**velquorin** `main...HEAD` failed with "
+                         "exit status 1:\n\n````text\nError: Python parse errors found.\n",
                          0),
             0u)
       << report;
   EXPECT_NE(report.find("\n- pkg/```broken.py\n"), std::string::npos) << report;
   EXPECT_EQ(report.substr(report.size() - 6), "\n````\n");
+}
+
+// A default value of 4,000 backticks reaches the review, and an error of 4,000 backticks gets a
+// fence of 4,001: both in time linear in the text (one search per backtick took minutes).
+TEST_F(CiReportTest, FourThousandBackticks) {
+  const std::string ticks(4000, '`');
+  repo.write("pkg/util.py", "def slug(text, sep='" + ticks + "'):\n    return text\n");
+  repo.commit("ticks");
+  auto run = run_script(repo.dir(), "main -- --fail-on public-signature-changed");
+  EXPECT_EQ(run.status, 3) << run.err;
+  const std::string review = read_whole_file(repo.dir() / "velquorin-report.md");
+  EXPECT_EQ(review, markdown("main", {"--fail-on", "public-signature-changed"}));
+  EXPECT_NE(review.find(std::string(1985, '`') + "slug(text, sep='"), std::string::npos);
+
+  repo.write("fail.sh", "#!/bin/sh\nprintf 'Error: %s\\n' '" + ticks + "' >&2\nexit 1\n");
+  ASSERT_EQ(run_shell(repo.dir(), "chmod +x fail.sh").status, 0);
+  run =
+      run_script(repo.dir(), "main", "VELQUORIN=" + shell_quote((repo.dir() / "fail.sh").string()));
+  EXPECT_EQ(run.status, 1);
+  const std::string fence(4001, '`');
+  EXPECT_EQ(read_whole_file(repo.dir() / "velquorin-report.md"),
+            "<!-- velquorin-report -->\n**velquorin** `main...HEAD` failed with exit status "
+            "1:\n\n" +
+                fence + "text\nError: " + ticks + "\n" + fence + "\n");
+}
+
+TEST_F(CiReportTest, BaseNameIsMarkdownText) {
+  repo.git("branch 'b`<x>_|!'");
+  const auto run = run_script(repo.dir(), "'b`<x>_|!'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string review = read_whole_file(repo.dir() / "velquorin-report.md");
+  EXPECT_EQ(review.rfind("<!-- velquorin-report -->\n**velquorin** `` b`<x>_|!...HEAD ``\n\n", 0),
+            0u)
+      << review;
 }
 
 }  // namespace

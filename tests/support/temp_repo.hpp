@@ -101,15 +101,20 @@ class TempRepo {
 };
 
 // When VELQUORIN_REPORT_DUMP_DIR names a folder, keeps a copy of the report of a successful
-// run there (report-*.json or report-*.yaml, never overwritten) for the schema check.
+// run there (report-*.json, report-*.yaml or report-*.sarif, never overwritten) for the schema
+// checks.
 inline void dump_report(const CommandOutput& run) {
   const char* folder = std::getenv("VELQUORIN_REPORT_DUMP_DIR");
-  if (folder == nullptr || *folder == '\0' || run.status != 0) return;
+  if (folder == nullptr || *folder == '\0' || (run.status != 0 && run.status != 3)) return;
   std::filesystem::create_directories(folder);
-  const bool json = run.out.rfind("{\n", 0) == 0;
-  if (!json && run.out.rfind("schema_version: ", 0) != 0) return;
-  std::string name = std::string(folder) + (json ? "/report-XXXXXX.json" : "/report-XXXXXX.yaml");
-  const int fd = mkstemps(name.data(), 5);
+  const bool sarif =
+      run.out.rfind("{\n  \"$schema\": \"https://json.schemastore.org/sarif-", 0) == 0;
+  const bool json = !sarif && run.out.rfind("{\n", 0) == 0;
+  if (!sarif && !json && run.out.rfind("schema_version: ", 0) != 0) return;
+  std::string name = std::string(folder) + (sarif  ? "/report-XXXXXX.sarif"
+                                            : json ? "/report-XXXXXX.json"
+                                                   : "/report-XXXXXX.yaml");
+  const int fd = mkstemps(name.data(), sarif ? 6 : 5);
   if (fd < 0) throw std::runtime_error("cannot create a report file in " + std::string(folder));
   const bool written =
       ::write(fd, run.out.data(), run.out.size()) == static_cast<ssize_t>(run.out.size());

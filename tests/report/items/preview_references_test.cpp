@@ -103,5 +103,27 @@ TEST(PreviewReferences, HitsSharingTextsCountTogether) {
       (Texts{"pkg/calls.py:9 (1 callsite)", "pkg/calls.py::" + caller.str() + " (3 callsites)"}));
 }
 
+// The sites behind the texts: the first line of each label (for locations), its count, and the
+// number of labels before the cut.
+TEST(PreviewReferenceSites, FirstLineCountAndTotalBeforeTheCut) {
+  const std::vector<ReferenceHit> hits = {
+      call_hit("app/main.py", "run", 15, false),
+      call_hit("app/main.py", "run", 12, false),
+      call_hit("app/b\xff.py", std::nullopt, 40, false),
+      call_hit("app/main.py", "zeta", 7, false),
+  };
+  const PreviewSites sites = preview_reference_sites(hits, false, DetailLevel::normal, 2);
+  EXPECT_EQ(sites.total, 3u);
+  ASSERT_EQ(sites.shown.size(), 2u);
+  EXPECT_EQ(sites.shown[0].label, "app/b\xEF\xBF\xBD.py:40");
+  EXPECT_EQ(sites.shown[0].raw_path, "app/b\xff.py");  // bytes as git stores them
+  EXPECT_EQ(sites.shown[1].label, "app/main.py::run");
+  EXPECT_EQ(sites.shown[1].line, 12u);
+  EXPECT_EQ(sites.shown[1].count, 2u);
+  EXPECT_EQ(preview_texts(sites),
+            (std::vector<std::string>{"app/b\xEF\xBF\xBD.py:40 (1 callsite)",
+                                      "app/main.py::run (2 callsites)", "+1 more"}));
+}
+
 }  // namespace
 }  // namespace velquorin

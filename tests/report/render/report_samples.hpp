@@ -50,4 +50,34 @@ inline AnalysisReport full_report() {
   return report;
 }
 
+// The full report with the origins the review formats read: the first item a method in the
+// head revision with callers and tests, the second a deleted function at base lines.
+inline AnalysisReport located_report() {
+  AnalysisReport report = full_report();
+  ItemOrigin& first = report.inspect[0].origin;
+  first.path = first.raw_path = "pkg/service.py";
+  first.qualified_name = "Service.handle";
+  first.start_line = 10;
+  first.end_line = 24;
+  first.symbol_kind = SymbolKind::method;
+  first.kinds = {ChangeKind::body_changed, ChangeKind::signature_changed};
+  first.signals = {ReviewSignal::public_signature_changed, ReviewSignal::type_annotations_changed,
+                   ReviewSignal::signature_changed_with_unchanged_callers};
+  first.caller_sites = {{"pkg/api.py::route", "pkg/api.py", 7, 1},
+                        {"pkg/cli.py::main", "pkg/cli.py", 30, 3}};
+  first.test_sites = {{"tests/test_service.py::test_handle", "tests/test_service.py", 5, 2}};
+  first.caller_labels = 2;
+  first.test_labels = 3;
+
+  ItemOrigin& second = report.inspect[1].origin;
+  second.path = second.raw_path = "pkg/util.py";
+  second.qualified_name = "helper";
+  second.start_line = 3;
+  second.end_line = 4;
+  second.in_head = false;
+  second.kinds = {ChangeKind::deleted};
+  second.signals = {ReviewSignal::public_symbol_deleted};
+  return report;
+}
+
 }  // namespace velquorin::samples
