@@ -22,10 +22,16 @@ each ratio near 2):
   long_path one file whose path is about 5N bytes long (stored in the commit only, since no
             file system takes such a path), added at the head with N/2 calls to a changed
             function of another file and a class whose method makes N/2 self-calls of another
+  reexports N packages, each __init__.py re-exporting the changed function from the next one
+            (from .next import target), and a file calling it N times through the first
+  subclasses
+            one file with a chain of N classes, each a subclass of the one before, each with a
+            method calling self.m() and super().m() of the changed method of the first
 
 Usage: bench/run_scaling.py [--runs N] [--binary PATH] [--previous PATH]
-                            [--shapes chain,functions,calls,import_calls,long_caller,long_path]
-                            [--max-size N] [--timeout S]
+                            [--shapes chain,functions,calls,import_calls,long_caller,long_path,
+                                      reexports,subclasses]
+                            [--max-size N] [--timeout S] [--resolution names|project]
 
 --previous runs an earlier executable on the same repositories, side by side; --max-size
 leaves out the sizes above N for it (an earlier, quadratic build may need minutes and
@@ -49,6 +55,8 @@ SHAPES = {
     "import_calls": [5_000, 10_000, 20_000, 40_000],
     "long_caller": [5_000, 10_000, 20_000, 40_000],
     "long_path": [5_000, 10_000, 20_000, 40_000],
+    "reexports": [1_000, 2_000, 4_000, 8_000],
+    "subclasses": [5_000, 10_000, 20_000, 40_000],
 }
 
 # Paths longer than this are put in the index and the commit without a file in the working tree.
@@ -109,6 +117,23 @@ def base_and_head(shape, n):
         base = {"pkg/util.py": target_source(1)}
         head = {"pkg/util.py": target_source(2), "p" * (5 * n) + ".py": text}
         return base, head
+    if shape == "reexports":
+        base = {"pkg/util.py": target_source(1)}
+        head = {"pkg/util.py": target_source(2)}
+        for i in range(n):
+            source = "from .p%d import target\n" % (i + 1) if i + 1 < n else \
+                "from pkg.util import target\n"
+            head["pkg/p%d/__init__.py" % i] = source
+        head["pkg/use.py"] = "from pkg.p0 import target\n\n\n" + "target(1)\n" * n
+        return base, head
+    if shape == "subclasses":
+        def classes(version):
+            text = "class C0:\n    def m(self):\n        return %d\n\n\n" % version
+            text += "".join(
+                "class C%d(C%d):\n    def g%d(self):\n        self.m()\n"
+                "        return super().m()\n\n\n" % (i, i - 1, i) for i in range(1, n))
+            return text
+        return {"pkg/tree.py": classes(1)}, {"pkg/tree.py": classes(2)}
     raise ValueError(shape)
 
 
@@ -186,6 +211,7 @@ def main():
                         help="largest size to run --previous on")
     parser.add_argument("--timeout", type=float, default=600.0, help="seconds per run")
     parser.add_argument("--shapes", default=",".join(SHAPES))
+    parser.add_argument("--resolution", default="names", choices=("names", "project"))
     args = parser.parse_args()
 
     binaries = [("current", args.binary)]
@@ -208,8 +234,10 @@ def main():
                     result = None
                     if label == "current" or args.max_size is None or n <= args.max_size:
                         result = measure(
-                            [binary, "--allow-parse-errors", "main..feature"], repo, args.runs,
-                            args.timeout)
+                            [binary, "--allow-parse-errors", "main..feature"] +
+                            (["--resolution", args.resolution]
+                             if args.resolution != "names" else []),
+                            repo, args.runs, args.timeout)
                     if result is None:
                         row += " | %-8s %8s %6s %8s %6s %9s %6s" % ("", "-", "", "-", "", "-", "")
                         last[label] = None

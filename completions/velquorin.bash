@@ -60,6 +60,10 @@ _velquorin() {
       COMPREPLY=($(compgen -W 'all' -- "$cur"))
       return
       ;;
+    --resolution)
+      COMPREPLY=($(compgen -W 'names project' -- "$cur"))
+      return
+      ;;
     --caller-preview-limit)
       return
       ;;
@@ -80,7 +84,7 @@ _velquorin() {
     # Each option may be given once; --json excludes --format and the other way round.
     local option used available=()
     for option in --base --head --format --detail --json --verbose --limit \
-      --caller-preview-limit --allow-parse-errors --repo --help; do
+      --caller-preview-limit --allow-parse-errors --repo --resolution --help; do
       used=0
       for ((i = 1; i < cword; i++)); do
         case ${words[i]} in

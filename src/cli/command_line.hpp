@@ -24,6 +24,7 @@ struct Cli {
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
   std::string repo = ".";
+  Resolution resolution = Resolution::names;
 };
 
 // A value-validation failure; the message is the program's own text.

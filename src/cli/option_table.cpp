@@ -47,6 +47,12 @@ const std::vector<OptionSpec>& option_table() {
        {},
        "Return partial facts when Python parse errors are present"},
       {OptionId::repo, "--repo", "REPO", ".", {}, "Repository root"},
+      {OptionId::resolution,
+       "--resolution",
+       "RESOLUTION",
+       "names",
+       {"names", "project"},
+       "How callers and tests are resolved: by names and imports, or through the project"},
   };
   return table;
 }

@@ -19,6 +19,7 @@ enum class OptionId {
   caller_preview_limit,
   allow_parse_errors,
   repo,
+  resolution,
 };
 
 struct OptionSpec {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/resolution.hpp"
 #include "git/worktree_revision.hpp"
 
 namespace velquorin {
@@ -30,6 +31,7 @@ struct RunOptions {
   ItemLimit limit;
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
+  Resolution resolution = Resolution::names;
 };
 
 }  // namespace velquorin

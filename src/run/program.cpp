@@ -28,8 +28,8 @@ int run_options(const RunOptions& options, const char*& step) {
   // before the report or an error is written (also when an exception leaves this function).
   RunProgress progress;
   ProgressLine progress_line(progress, STDERR_FILENO, progress_line_wanted(STDERR_FILENO));
-  auto result =
-      run_analysis(options.repo, options.base, options.head, options.allow_parse_errors, &progress);
+  auto result = run_analysis(options.repo, options.base, options.head, options.allow_parse_errors,
+                             &progress, options.resolution);
   if (!result) {
     progress_line.finish();
     return fail(result.error());

@@ -6,6 +6,7 @@
 
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact.hpp"
+#include "analysis/project/project_impact.hpp"
 #include "analysis/signals.hpp"
 #include "analysis/test_movement.hpp"
 #include "cache/record_cache.hpp"
@@ -56,7 +57,7 @@ Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std:
 // The analysis; `step` names what it is doing, for an out-of-memory error.
 Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
                                const std::string& head, bool allow_parse_errors,
-                               RunProgress& counters, const char*& step) {
+                               Resolution resolution, RunProgress& counters, const char*& step) {
   // The environment is built once: a run starts a git process per batch or file read.
   const GitRunner runner{repo, make_git_environment(environ)};
   AnalysisResult result;
@@ -104,15 +105,22 @@ Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
     if (auto refusal = parse_error_gate(result.before, result.after, result.tests)) return *refusal;
   }
 
-  const ModuleIndex before_index = build_module_index(result.before.symbols);
-  const ModuleIndex after_index = build_module_index(result.after.symbols);
   result.symbol_changes =
       diff_symbols(result.before.symbols, result.after.symbols, result.file_changes);
-  analyze_callers(result.symbol_changes, result.before.references, before_index,
-                  result.before.symbols, result.after.references, after_index, result.after.symbols,
+  if (resolution == Resolution::project) {
+    std::vector<std::string> head_paths = result.after.paths;
+    head_paths.insert(head_paths.end(), result.tests.paths.begin(), result.tests.paths.end());
+    analyze_project_impacts(result.symbol_changes, result.before, result.after, result.tests,
+                            result.file_changes, project_source_roots({}, head_paths));
+  } else {
+    const ModuleIndex before_index = build_module_index(result.before.symbols);
+    const ModuleIndex after_index = build_module_index(result.after.symbols);
+    analyze_callers(result.symbol_changes, result.before.references, before_index,
+                    result.before.symbols, result.after.references, after_index,
+                    result.after.symbols, result.file_changes);
+    analyze_tests(result.symbol_changes, result.tests.references, result.tests.symbols, after_index,
                   result.file_changes);
-  analyze_tests(result.symbol_changes, result.tests.references, result.tests.symbols, after_index,
-                result.file_changes);
+  }
   result.test_movement = summarize_test_movement(result.file_changes, result.symbol_changes,
                                                  result.tests.files_with_parse_errors);
   assign_signals(result.symbol_changes, result.test_movement.untested_changed_files);
@@ -123,11 +131,11 @@ Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
 
 Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
                                     const std::string& head, bool allow_parse_errors,
-                                    RunProgress* progress) {
+                                    RunProgress* progress, Resolution resolution) {
   RunProgress unwatched;
   const char* step = "reading the repository";
   try {
-    return analyse(repo, base, head, allow_parse_errors,
+    return analyse(repo, base, head, allow_parse_errors, resolution,
                    progress != nullptr ? *progress : unwatched, step);
   } catch (const std::bad_alloc&) {
     return out_of_memory(step);

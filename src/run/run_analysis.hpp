@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis_result.hpp"
+#include "analysis/resolution.hpp"
 #include "core/error.hpp"
 #include "git/git_runner.hpp"
 #include "run/run_progress.hpp"
@@ -21,7 +22,8 @@ std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const Revi
 // while it works.
 Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
                                     const std::string& head, bool allow_parse_errors,
-                                    RunProgress* progress = nullptr);
+                                    RunProgress* progress = nullptr,
+                                    Resolution resolution = Resolution::names);
 
 // Program entry: returns the exit status.
 int run_program(const std::vector<std::string>& args);

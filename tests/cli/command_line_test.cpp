@@ -130,12 +130,14 @@ TEST(ParseCommandLine, Defaults) {
   EXPECT_EQ(options.limit.count, 5u);
   EXPECT_EQ(options.caller_preview_limit, 4u);
   EXPECT_FALSE(options.allow_parse_errors);
+  EXPECT_EQ(options.resolution, Resolution::names);
 }
 
 TEST(ParseCommandLine, EveryOptionInBothForms) {
   RunOptions options =
       parse_ok({"--repo", "/tmp/r", "--format=json", "--detail", "full", "--limit=ALL",
-                "--caller-preview-limit", "+9", "--allow-parse-errors", "--base", "x", "--head=y"});
+                "--caller-preview-limit", "+9", "--allow-parse-errors", "--base", "x", "--head=y",
+                "--resolution=project"});
   EXPECT_EQ(options.repo, "/tmp/r");
   EXPECT_EQ(options.base, "x");
   EXPECT_EQ(options.head, "y");
@@ -144,6 +146,8 @@ TEST(ParseCommandLine, EveryOptionInBothForms) {
   EXPECT_TRUE(options.limit.all);
   EXPECT_EQ(options.caller_preview_limit, 9u);
   EXPECT_TRUE(options.allow_parse_errors);
+  EXPECT_EQ(options.resolution, Resolution::project);
+  EXPECT_EQ(parse_ok({"--resolution", "names"}).resolution, Resolution::names);
 }
 
 TEST(ParseCommandLine, RangeOverridesBaseAndHead) {
@@ -214,6 +218,9 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
       "Return partial facts when Python parse errors are present",
       "--repo <REPO>",
       "Repository root [default: .]",
+      "--resolution <RESOLUTION>",
+      "How callers and tests are resolved: by names and imports, or through the project "
+      "[default: names] [possible values: names, project]",
       "-h, --help",
   };
   std::size_t pos = 0;
@@ -257,6 +264,9 @@ TEST(ParseCommandLine, UsageErrors) {
        "invalid value 'YAML' for '--format <FORMAT>' [possible values: yaml, json]"},
       {{"--detail=Full"},
        "invalid value 'Full' for '--detail <DETAIL>' [possible values: normal, verbose, full]"},
+      {{"--resolution", "Project"},
+       "invalid value 'Project' for '--resolution <RESOLUTION>' [possible values: names, "
+       "project]"},
       {{"--json", "--format", "json"},
        "the argument '--json' cannot be used with '--format <FORMAT>'"},
       {{"--format=yaml", "--json"},
