@@ -14,6 +14,11 @@ module level. Both sides are then compared label by label, counted:
   recall     = confirmed / jedi call sites
   precision  = confirmed / tool call sites
 
+Jedi's reference search shares one budget per query and resolves only some fixture
+parameters, so it misses call sites it can resolve one by one. Every call site the tool reports
+beyond jedi's list is therefore cross-checked with jedi's goto at that place (the name followed
+by "(" inside the labelled caller, or on the labelled line): a call site whose goto lands on the
+symbol's definition counts as one jedi sees ("goto" column), in the truth and as confirmed.
 Jedi's answers are kept in a cache file (--cache) so that a rerun only runs the tool.
 Constructor calls are counted for the class only: jedi does not list them under __init__.
 
@@ -27,6 +32,7 @@ import argparse
 import ast
 import json
 import os
+import re
 import subprocess
 import sys
 from collections import Counter
@@ -95,6 +101,17 @@ class Symbols:
 PROJECTS = {}
 
 
+def project_for(top):
+    import jedi
+    if top not in PROJECTS:
+        # The checkout's source roots come first, so no installed copy shadows it.
+        roots = [os.path.join(top, r) for r in ("src", "lib")
+                 if os.path.isdir(os.path.join(top, r))]
+        PROJECTS[top] = jedi.Project(
+            top, sys_path=roots + [top] + list(jedi.get_default_environment().get_sys_path()))
+    return PROJECTS[top]
+
+
 def jedi_call_sites(top, path, qualified, cache):
     """Labels of jedi's call sites of the symbol defined at `qualified` in `path`."""
     key = "%s|%s|%s" % (top, path, qualified)
@@ -109,12 +126,7 @@ def jedi_call_sites(top, path, qualified, cache):
         cache[key] = result
         return result
     name = qualified.rsplit(".", 1)[-1]
-    roots = [os.path.join(top, r) for r in ("src", "lib") if os.path.isdir(os.path.join(top, r))]
-    if top not in PROJECTS:
-        # The checkout's source roots come first, so no installed copy shadows it.
-        PROJECTS[top] = jedi.Project(
-            top, sys_path=roots + [top] + list(jedi.get_default_environment().get_sys_path()))
-    project = PROJECTS[top]
+    project = project_for(top)
     script = jedi.Script(source, path=os.path.join(top, path), project=project)
     try:
         refs = script.get_references(item[3], item[4], scope="project")
@@ -145,6 +157,52 @@ def jedi_call_sites(top, path, qualified, cache):
         result["tests" if is_test_file(rel) else "callers"].append(label)
     cache[key] = result
     return result
+
+
+def goto_confirmed(top, path, qualified, label, wanted, cache):
+    """How many of the call sites under `label` (at most `wanted`) jedi's goto resolves to the
+    symbol defined at `qualified` in `path`."""
+    key = "goto|%s|%s|%s|%s" % (top, path, qualified, label)
+    if key in cache:
+        return min(cache[key], wanted)
+    import jedi
+    found = 0
+    definition = Symbols(open(os.path.join(top, path), encoding="utf-8",
+                              errors="replace").read()).find(qualified)
+    rel, sep, rest = label.partition("::")
+    if not sep:
+        rel, _, line = label.rpartition(":")
+    try:
+        text = open(os.path.join(top, rel), encoding="utf-8").read()
+    except (OSError, UnicodeDecodeError):
+        text = None
+    if definition is not None and text is not None:
+        lines = text.splitlines()
+        if sep:
+            item = Symbols(text).find(rest)
+            span = range(item[1], item[2] + 1) if item else range(0)
+        else:
+            span = range(int(line), int(line) + 1)
+        name = qualified.rsplit(".", 1)[-1]
+        if name == "__init__":
+            name = qualified.rsplit(".", 2)[-2]
+        script = jedi.Script(text, path=os.path.join(top, rel), project=project_for(top))
+        pattern = re.compile(r"\b%s\s*\(" % re.escape(name))
+        for number in span:
+            if number - 1 >= len(lines):
+                break
+            for match in pattern.finditer(lines[number - 1]):
+                try:
+                    targets = script.goto(number, match.start(), follow_imports=True)
+                except Exception:
+                    targets = []
+                if any(t.module_path is not None and
+                       os.path.realpath(str(t.module_path)) ==
+                       os.path.realpath(os.path.join(top, path)) and t.line == definition[3]
+                       for t in targets):
+                    found += 1
+    cache[key] = found
+    return min(found, wanted)
 
 
 def parse_preview(entries):
@@ -180,9 +238,17 @@ def head_definitions(report):
         yield path, qualified, callers, tests
 
 
-def score(found, truth):
+def score(found, truth, top, path, qualified, cache):
+    """(confirmed, jedi call sites, tool call sites, of them confirmed by goto only)."""
+    by_goto = 0
+    for label, n in found.items():
+        if n > truth[label]:
+            extra = goto_confirmed(top, path, qualified, label, n - truth[label], cache)
+            if extra:
+                truth[label] += extra
+                by_goto += extra
     confirmed = sum(min(n, truth[label]) for label, n in found.items())
-    return confirmed, sum(truth.values()), sum(found.values())
+    return confirmed, sum(truth.values()), sum(found.values()), by_goto
 
 
 def evaluate(binary, top, rng, modes, cache, verbose):
@@ -190,7 +256,7 @@ def evaluate(binary, top, rng, modes, cache, verbose):
     git(top, "checkout", "-q", "--detach", head)
     rows = {}
     for mode in modes:
-        totals = {"callers": [0, 0, 0], "tests": [0, 0, 0]}
+        totals = {"callers": [0, 0, 0, 0], "tests": [0, 0, 0, 0]}
         for path, qualified, callers, tests in head_definitions(tool_report(binary, top, rng,
                                                                             mode)):
             if qualified.endswith("__init__"):
@@ -198,8 +264,9 @@ def evaluate(binary, top, rng, modes, cache, verbose):
             truth = jedi_call_sites(top, path, qualified, cache)
             for side, found in (("callers", callers), ("tests", tests)):
                 want = Counter(truth[side])
-                confirmed, real, reported = score(found, want)
-                for i, n in enumerate((confirmed, real, reported)):
+                confirmed, real, reported, by_goto = score(found, want, top, path, qualified,
+                                                           cache)
+                for i, n in enumerate((confirmed, real, reported, by_goto)):
                     totals[side][i] += n
                 if verbose and (confirmed != real or confirmed != reported):
                     print("  %s %s %s::%s missed %s extra %s" % (
@@ -247,26 +314,26 @@ def main():
         cache = json.load(open(args.cache))
     binary = os.path.abspath(args.binary)
     modes = args.modes.split(",")
-    print("%-34s %-8s %-8s %8s %8s %8s %9s" % ("repository range", "mode", "side", "jedi",
-                                                 "tool", "recall", "precision"))
+    print("%-34s %-8s %-8s %8s %6s %8s %8s %9s" % ("repository range", "mode", "side", "jedi",
+                                                      "goto", "tool", "recall", "precision"))
     grand = {}
     try:
         for top, rng in ranges:
             rows = evaluate(binary, top, rng, modes, cache, args.verbose)
             for mode, totals in rows.items():
-                for side, (confirmed, real, reported) in totals.items():
-                    g = grand.setdefault((mode, side), [0, 0, 0])
-                    for i, n in enumerate((confirmed, real, reported)):
+                for side, (confirmed, real, reported, by_goto) in totals.items():
+                    g = grand.setdefault((mode, side), [0, 0, 0, 0])
+                    for i, n in enumerate((confirmed, real, reported, by_goto)):
                         g[i] += n
-                    print("%-34s %-8s %-8s %8d %8d %8s %9s" % (
-                        (os.path.basename(top) + " " + rng)[:34], mode, side, real, reported,
-                        ratio(confirmed, real), ratio(confirmed, reported)))
+                    print("%-34s %-8s %-8s %8d %6d %8d %8s %9s" % (
+                        (os.path.basename(top) + " " + rng)[:34], mode, side, real, by_goto,
+                        reported, ratio(confirmed, real), ratio(confirmed, reported)))
     finally:
         json.dump(cache, open(args.cache, "w"))
-    for (mode, side), (confirmed, real, reported) in sorted(grand.items()):
-        print("%-34s %-8s %-8s %8d %8d %8s %9s" % ("all", mode, side, real, reported,
-                                                     ratio(confirmed, real),
-                                                     ratio(confirmed, reported)))
+    for (mode, side), (confirmed, real, reported, by_goto) in sorted(grand.items()):
+        print("%-34s %-8s %-8s %8d %6d %8d %8s %9s" % ("all", mode, side, real, by_goto,
+                                                         reported, ratio(confirmed, real),
+                                                         ratio(confirmed, reported)))
 
 
 if __name__ == "__main__":

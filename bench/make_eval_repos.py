@@ -13,6 +13,7 @@ Usage: bench/make_eval_repos.py DIR [--names shop,graph]
 """
 import argparse
 import os
+import re
 import subprocess
 import textwrap
 
@@ -258,8 +259,15 @@ def write(repo, names, version):
         values = dict(names, V=version)
         path = os.path.join(repo, template.format(**values))
         os.makedirs(os.path.dirname(path), exist_ok=True)
+        text = textwrap.dedent(body).lstrip().format(**values)
+        if version > 1:
+            # The head changes the body of every function and method.
+            text = re.sub(r"^( *)((?:async )?def .*:)$",
+                          lambda m: "%s%s\n%s    _revision = %d" % (m.group(1), m.group(2),
+                                                                   m.group(1), version),
+                          text, flags=re.M)
         with open(path, "w") as out:
-            out.write(textwrap.dedent(body).lstrip().format(**values))
+            out.write(text)
 
 
 def git(repo, *args):

@@ -130,7 +130,16 @@ void ProjectIndex::add(const std::vector<std::string>& paths,
     ProjectFile& file = file_of(ref.path.view());
     switch (ref.kind) {
       case ReferenceKind::import:
-        if (ref.receiver) file.bindings[ref.name] = {ref.receiver->view(), {}, ref.line};
+        if (ref.receiver) {
+          const std::string_view module = ref.receiver->view();
+          file.bindings[ref.name] = {module, {}, ref.line};
+          // "import a.b" also binds a, as Python does (the record names only its last part).
+          const std::size_t dot = module.find('.');
+          const std::size_t last = module.size() - std::min(module.size(), ref.name.size() + 1);
+          if (dot != std::string_view::npos && module.ends_with(ref.name) && module[last] == '.')
+            file.bindings.try_emplace(module.substr(0, dot),
+                                      ProjectFile::Binding{module.substr(0, dot), {}, ref.line});
+        }
         break;
       case ReferenceKind::from_import:
         if (ref.target_module && ref.target_name)
