@@ -84,10 +84,15 @@ class Symbols:
                     self._walk(node.body, qual + ".", lines)
 
     def find(self, qualified):
+        """The last definition of the name, as the tool keeps it (overloads come first)."""
+        found = None
         for item in self.items:
             if item[0] == qualified:
-                return item
-        return None
+                found = item
+        return found
+
+    def defined_once(self, qualified):
+        return sum(1 for item in self.items if item[0] == qualified) <= 1
 
     def enclosing(self, line, name):
         best = None
@@ -114,13 +119,15 @@ def project_for(top):
 
 def jedi_call_sites(top, path, qualified, cache):
     """Labels of jedi's call sites of the symbol defined at `qualified` in `path`."""
-    key = "%s|%s|%s" % (top, path, qualified)
-    if key in cache:
-        return cache[key]
     import jedi
     source = open(os.path.join(top, path), encoding="utf-8", errors="replace").read()
     symbols = Symbols(source)
     item = symbols.find(qualified)
+    key = "%s|%s|%s" % (top, path, qualified)
+    if item is not None and not symbols.defined_once(qualified):
+        key += "@%d" % item[1]
+    if key in cache:
+        return cache[key]
     result = {"callers": [], "tests": []}
     if item is None:
         cache[key] = result
@@ -162,7 +169,7 @@ def jedi_call_sites(top, path, qualified, cache):
 def goto_confirmed(top, path, qualified, label, wanted, cache):
     """How many of the call sites under `label` (at most `wanted`) jedi's goto resolves to the
     symbol defined at `qualified` in `path`."""
-    key = "goto|%s|%s|%s|%s" % (top, path, qualified, label)
+    key = "goto2|%s|%s|%s|%s" % (top, path, qualified, label)
     if key in cache:
         return min(cache[key], wanted)
     import jedi
@@ -186,13 +193,16 @@ def goto_confirmed(top, path, qualified, label, wanted, cache):
         name = qualified.rsplit(".", 1)[-1]
         if name == "__init__":
             name = qualified.rsplit(".", 2)[-2]
-        script = jedi.Script(text, path=os.path.join(top, rel), project=project_for(top))
         pattern = re.compile(r"\b%s\s*\(" % re.escape(name))
         for number in span:
             if number - 1 >= len(lines):
                 break
             for match in pattern.finditer(lines[number - 1]):
                 try:
+                    # A fresh script per place: jedi 0.18 answers only the first goto of a
+                    # script in some test files.
+                    script = jedi.Script(text, path=os.path.join(top, rel),
+                                         project=project_for(top))
                     targets = script.goto(number, match.start(), follow_imports=True)
                 except Exception:
                     targets = []

@@ -10,6 +10,8 @@ median wall time and peak memory of:
   commit         velquorin main..feature, record cache off
   commit-cold    the same with an empty record cache (filled by the run)
   commit-warm    the same with a warm record cache (every file version cached)
+  project        velquorin main..feature --resolution project, record cache off
+  project-cold   the same with an empty record cache
   worktree       velquorin main (the working tree holds the head revision), cache off
   worktree-cold  the same with an empty record cache
   worktree-warm  the same with a warm record cache
@@ -24,7 +26,7 @@ a shared machine; medians are taken over the rounds. The size of the warm cache 
 reported too. The objects are packed (git gc), as in a cloned repository.
 
 Usage: bench/run_benchmark.py [--runs N] [--binary PATH] [--floor PATH] [--previous PATH]
-                              [--keep DIR]
+                              [--keep DIR] [--rows commit,commit-cold,project,...]
 """
 import argparse
 import os
@@ -210,6 +212,7 @@ def main():
     parser.add_argument("--floor", default=os.path.join(ROOT, "build", "velquorin_floor"))
     parser.add_argument("--previous", help="an earlier velquorin executable to compare with")
     parser.add_argument("--keep", help="build the corpus in this folder and keep it")
+    parser.add_argument("--rows", help="run only these rows (comma-separated names)")
     args = parser.parse_args()
 
     workdir = args.keep or tempfile.mkdtemp(prefix="velquorin-bench-")
@@ -250,6 +253,8 @@ def main():
             ("commit", commit, None, None),
             ("commit-cold", commit, cold, fresh_cold),
             ("commit-warm", commit, warm, None),
+            ("project", commit + ["--resolution", "project"], None, None),
+            ("project-cold", commit + ["--resolution", "project"], cold, fresh_cold),
             ("worktree", worktree, None, None),
             ("worktree-cold", worktree, cold, fresh_cold),
             ("worktree-warm", worktree, warm, None),
@@ -260,6 +265,9 @@ def main():
         if args.previous:
             rows.append(("previous", [args.previous, "--allow-parse-errors", "main..feature"],
                          None, None))
+        if args.rows:
+            wanted = args.rows.split(",")
+            rows = [row for row in rows if row[0] in wanted]
         # Warm the cache with both modes once.
         shutil.rmtree(caches, ignore_errors=True)
         for command in (commit, worktree):
@@ -296,6 +304,8 @@ def main():
         ratio("worktree / worktree-warm:", "worktree", "worktree-warm")
         ratio("worktree-edit / -warm:", "worktree-edit", "worktree-warm")
         ratio("previous / commit:", "previous", "commit")
+        ratio("project / commit:", "project", "commit")
+        ratio("project-cold / commit-cold:", "project-cold", "commit-cold")
     finally:
         if not args.keep:
             shutil.rmtree(workdir, ignore_errors=True)

@@ -95,6 +95,7 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.decorated_definition = named_symbol(language, "decorated_definition");
   kinds.decorator = named_symbol(language, "decorator");
   kinds.wildcard_import = named_symbol(language, "wildcard_import");
+  kinds.boolean_operator = named_symbol(language, "boolean_operator");
 
   for (TSSymbol site :
        {kinds.call, kinds.import_statement, kinds.import_from_statement, kinds.assignment,

@@ -84,6 +84,7 @@ struct NodeKinds {
   TSSymbol decorated_definition = 0;
   TSSymbol decorator = 0;
   TSSymbol wildcard_import = 0;
+  TSSymbol boolean_operator = 0;
 
   TSFieldId body_field = 0;
   TSFieldId function_field = 0;

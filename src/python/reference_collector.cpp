@@ -72,7 +72,7 @@ void ReferenceCollector::handle_from_import(TSNode node) {
   }
   if (auto star = star_import_module(text(node), module.path)) {
     Reference& ref = append(ReferenceKind::star_import, node);
-    ref.name = "*";
+    ref.name.push_back('*');  // (assigning a short literal trips a false g++ 12 warning)
     ref.receiver = SharedText(std::move(*star));
   }
 }
@@ -106,6 +106,28 @@ std::string_view ReferenceCollector::callee_text(TSNode node) const {
   return is_dotted_name(callee) ? callee : std::string_view();
 }
 
+std::string ReferenceCollector::value_text(TSNode node) const {
+  if (ts_node_is_null(node)) return {};
+  const TSSymbol symbol = ts_node_symbol(node);
+  if (symbol == kinds.call) {
+    const std::string_view callee = callee_text(node);
+    std::string out;
+    if (callee.empty()) return out;
+    out.reserve(callee.size() + 2);
+    out.append(callee).append("()");
+    return out;
+  }
+  if (symbol == kinds.identifier || symbol == kinds.attribute) {
+    const std::string_view name = trim_fast(text(node));
+    return is_dotted_name(name) ? std::string(name) : std::string();
+  }
+  if (symbol == kinds.boolean_operator) {
+    // "x or Cls()": the value when x is not set is what the code shows about the result.
+    return value_text(ts_node_child_by_field_id(node, kinds.right_field));
+  }
+  return {};
+}
+
 void ReferenceCollector::handle_assignment(TSNode node) {
   const TSNode left = ts_node_child_by_field_id(node, kinds.left_field);
   if (ts_node_is_null(left)) return;
@@ -117,27 +139,19 @@ void ReferenceCollector::handle_assignment(TSNode node) {
   finish_all_waiting();
   Reference& ref = append(ReferenceKind::assignment, left);
   ref.name = std::string(target);
-  const std::string_view callee = callee_text(ts_node_child_by_field_id(node, kinds.right_field));
-  if (!callee.empty()) ref.receiver = SharedText(callee);
+  std::string value = value_text(ts_node_child_by_field_id(node, kinds.right_field));
+  if (!value.empty()) ref.receiver = SharedText(std::move(value));
   const TSNode type = ts_node_child_by_field_id(node, kinds.type_field);
   if (!ts_node_is_null(type)) ref.target_name = SharedText(trim_fast(text(type)));
 }
 
 void ReferenceCollector::handle_returned(TSNode node) {
   if (ts_node_named_child_count(node) == 0) return;
-  const TSNode value = ts_node_named_child(node, 0);
-  std::string_view name;
-  std::string_view callee;
-  if (ts_node_symbol(value) == kinds.identifier) {
-    name = trim_fast(text(value));
-  } else {
-    callee = callee_text(value);
-  }
-  if (name.empty() && callee.empty()) return;
+  std::string value = value_text(ts_node_named_child(node, 0));
+  if (value.empty()) return;
   finish_all_waiting();
   Reference& ref = append(ReferenceKind::returned, node);
-  ref.name = std::string(name);
-  if (!callee.empty()) ref.receiver = SharedText(callee);
+  ref.receiver = SharedText(std::move(value));
 }
 
 void ReferenceCollector::handle_decorators(TSNode node) {
@@ -269,6 +283,17 @@ bool ReferenceCollector::fill_attribute_call(std::size_t slot, TSNode callee, TS
   // one identifier (whose text belongs to this call alone) or is self or cls; a chained
   // receiver such as a.m0().m1() would otherwise copy the whole chain before every call of it.
   ref.unresolved = true;
+  if (!ts_node_is_null(object) && ts_node_symbol(object) == kinds.call) {
+    // A construction or a call of a name, such as Cls(x).method(): kept as "Cls()".
+    const std::string_view callee = callee_text(object);
+    if (!callee.empty()) {
+      std::string value;
+      value.reserve(callee.size() + 2);
+      value.append(callee).append("()");
+      ref.receiver = SharedText(std::move(value));
+    }
+    return true;
+  }
   if (plain_receiver || receiver == "self" || receiver == "cls" || receiver == "super()" ||
       (receiver.starts_with("self.") && receiver.size() <= 128 &&
        receiver.find_first_of(".()[] \t\r\n#\\", 5) == std::string_view::npos))

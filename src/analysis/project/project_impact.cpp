@@ -123,7 +123,7 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
             }
           }
         } else if (reference.receiver) {
-          owner = index.dotted_at(*file, reference.line, reference.receiver->view());
+          owner = index.value_expression(*file, reference.line, reference.receiver->view());
         }
         if (owner) {
           const Entity member = index.member(owner, reference.name);
@@ -138,13 +138,13 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
 
     std::vector<std::uint32_t> reached_changes;
     if (reached.symbol != nullptr) {
-      const std::string key = definition_key(reached.file->path, reached.symbol->qualified_name);
+      std::string key = definition_key(reached.file->path, reached.symbol->qualified_name);
       if (const auto it = targets.by_definition.find(key); it != targets.by_definition.end())
         reached_changes = it->second;
       if (reached.kind == Entity::Kind::class_object &&
           reference.kind != ReferenceKind::from_import) {
         // Constructing a class calls its __init__.
-        if (const auto it = targets.by_definition.find(key + ".__init__");
+        if (const auto it = targets.by_definition.find(key.append(".__init__"));
             it != targets.by_definition.end())
           reached_changes.insert(reached_changes.end(), it->second.begin(), it->second.end());
       }

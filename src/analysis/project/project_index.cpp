@@ -15,6 +15,14 @@ namespace velquorin {
 
 namespace {
 
+// "a.b" from "a" and "b", without the temporaries of operator+.
+std::string dotted(std::string_view a, std::string_view b) {
+  std::string out;
+  out.reserve(a.size() + b.size() + 1);
+  out.append(a).append(1, '.').append(b);
+  return out;
+}
+
 constexpr int kMaxDepth = 64;
 constexpr std::uint64_t kModuleLevel = 0;  // a line that stands for "anywhere at module level"
 
@@ -303,9 +311,8 @@ Entity ProjectIndex::export_of(const ProjectFile& module_file, std::string_view 
   exports_.emplace(key, Entity{});  // a cycle of re-exports ends here
   Entity found = module_level(module_file, std::numeric_limits<std::uint64_t>::max(), name, depth);
   if (!found) {
-    const std::string submodule = module_file.module.empty()
-                                      ? std::string(name)
-                                      : module_file.module + "." + std::string(name);
+    const std::string submodule =
+        module_file.module.empty() ? std::string(name) : dotted(module_file.module, name);
     if (const ProjectFile* sub = module(submodule)) found = {Entity::Kind::module, sub, nullptr};
   }
   exports_[key] = found;
@@ -319,7 +326,7 @@ Entity ProjectIndex::binding(const ProjectFile::Binding& bound, int depth) {
     return target == nullptr ? Entity{} : Entity{Entity::Kind::module, target, nullptr};
   if (target != nullptr)
     if (Entity found = export_of(*target, bound.name, depth + 1)) return found;
-  const std::string submodule = std::string(bound.module) + "." + std::string(bound.name);
+  const std::string submodule = dotted(bound.module, bound.name);
   if (const ProjectFile* sub = module(submodule)) return {Entity::Kind::module, sub, nullptr};
   return {};
 }
@@ -371,19 +378,46 @@ Entity ProjectIndex::call_result(const Entity& callee, int depth) {
   if (depth > kMaxDepth) return {};
   if (callee.kind == Entity::Kind::class_object)
     return {Entity::Kind::instance, callee.file, callee.symbol};
-  if (callee.kind == Entity::Kind::function && callee.symbol->signature &&
-      callee.symbol->signature->return_annotation)
-    return annotation(*callee.file, *callee.symbol->signature->return_annotation, depth);
-  return {};
+  if (callee.kind != Entity::Kind::function) return {};
+  if (callee.symbol->signature && callee.symbol->signature->return_annotation)
+    if (Entity value =
+            annotation(*callee.file, *callee.symbol->signature->return_annotation, depth))
+      return value;
+  // Without an annotation, what its return statements show.
+  return returned_value(*callee.file, *callee.symbol, depth + 1);
 }
 
 Entity ProjectIndex::value_of(const ProjectFile& file, const Reference& fact, int depth) {
   if (depth > kMaxDepth) return {};
   if (fact.target_name)
     if (Entity value = annotation(file, fact.target_name->view(), depth + 1)) return value;
-  if (fact.receiver)
-    return call_result(dotted_at(file, fact.line, fact.receiver->view(), depth + 1), depth + 1);
+  if (fact.receiver) return value_expression(file, fact.line, fact.receiver->view(), depth + 1);
   return {};
+}
+
+Entity ProjectIndex::value_expression(const ProjectFile& file, std::uint64_t line,
+                                      std::string_view text, int depth) {
+  if (depth > kMaxDepth) return {};
+  if (text.ends_with("()"))
+    return call_result(dotted_at(file, line, text.substr(0, text.size() - 2), depth), depth);
+  return dotted_at(file, line, text, depth);
+}
+
+Entity ProjectIndex::returned_value(const ProjectFile& file, const PythonSymbol& function,
+                                    int depth) {
+  if (depth > kMaxDepth) return {};
+  if (const auto it = results_.find(&function); it != results_.end()) return it->second;
+  results_.emplace(&function, Entity{});  // a function that returns its own result ends here
+  Entity value;
+  if (const auto it = file.returns.find(&function); it != file.returns.end()) {
+    for (auto fact = it->second.rbegin(); fact != it->second.rend() && !value; ++fact) {
+      const Entity candidate =
+          value_expression(file, (*fact)->line, (*fact)->receiver->view(), depth + 1);
+      if (candidate.kind == Entity::Kind::instance) value = candidate;
+    }
+  }
+  results_[&function] = value;
+  return value;
 }
 
 Entity ProjectIndex::annotation(const ProjectFile& file, std::string_view text, int depth) {
@@ -436,17 +470,7 @@ Entity ProjectIndex::fixture_value(const ProjectFile& file, const PythonSymbol& 
   Entity value;
   if (function.signature && function.signature->return_annotation)
     value = annotation(file, *function.signature->return_annotation, depth + 1);
-  if (const auto it = file.returns.find(&function); !value && it != file.returns.end()) {
-    for (auto fact = it->second.rbegin(); fact != it->second.rend() && !value; ++fact) {
-      const Reference& returned = **fact;
-      const Entity candidate =
-          returned.receiver
-              ? call_result(dotted_at(file, returned.line, returned.receiver->view(), depth + 1),
-                            depth + 1)
-              : name_at(file, returned.line, returned.name, depth + 1);
-      if (candidate.kind == Entity::Kind::instance) value = candidate;
-    }
-  }
+  if (!value) value = returned_value(file, function, depth + 1);
   fixtures_[&function] = value;
   return value;
 }
@@ -479,7 +503,7 @@ const PythonSymbol* ProjectIndex::find_in_class(const ProjectFile& file, const P
                                                 std::string_view name, const ProjectFile** found_in,
                                                 int depth) {
   if (depth > kMaxDepth) return nullptr;
-  const std::string qualified = cls.qualified_name + "." + std::string(name);
+  const std::string qualified = dotted(cls.qualified_name, name);
   if (const auto it = file.by_name.find(qualified); it != file.by_name.end()) {
     *found_in = &file;
     return it->second;

@@ -88,8 +88,12 @@ class ProjectIndex {
   // What a from-import or an import statement binds.
   Entity binding(const ProjectFile::Binding& binding, int depth = 0);
   Entity member(const Entity& owner, std::string_view name, int depth = 0);
-  // The result of calling `callee`: an instance of a class, or of a function's return type.
+  // The result of calling `callee`: an instance of a class, or of a function's return type
+  // (annotated, or shown by its return statements).
   Entity call_result(const Entity& callee, int depth = 0);
+  // A value as references record it: "a.b" for a name or attribute, "a.b()" for a call.
+  Entity value_expression(const ProjectFile& file, std::uint64_t line, std::string_view text,
+                          int depth = 0);
   // The method (or nested class) `name` as the class `cls` finds it: its own, else its bases'.
   const PythonSymbol* find_in_class(const ProjectFile& file, const PythonSymbol& cls,
                                     std::string_view name, const ProjectFile** found_in,
@@ -107,6 +111,7 @@ class ProjectIndex {
   Entity annotation(const ProjectFile& file, std::string_view text, int depth);
   Entity fixture(const ProjectFile& file, std::string_view name, int depth);
   Entity fixture_value(const ProjectFile& file, const PythonSymbol& function, int depth);
+  Entity returned_value(const ProjectFile& file, const PythonSymbol& function, int depth);
   bool is_fixture(const ProjectFile& file, const PythonSymbol& function) const;
 
   std::vector<std::unique_ptr<ProjectFile>> files_;
@@ -115,6 +120,7 @@ class ProjectIndex {
   std::unordered_map<std::pair<const ProjectFile*, std::string_view>, Entity, PairHash> exports_;
   std::unordered_map<const PythonSymbol*, std::vector<Entity>> bases_;
   std::unordered_map<const PythonSymbol*, Entity> fixtures_;
+  std::unordered_map<const PythonSymbol*, Entity> results_;
   std::unordered_map<std::pair<const PythonSymbol*, std::string>,
                      std::pair<const PythonSymbol*, const ProjectFile*>, PairHash>
       methods_;

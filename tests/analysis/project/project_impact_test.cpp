@@ -159,6 +159,19 @@ const Case kCases[] = {
      "src/pkg/app.py",
      "Flask.open",
      {"src/pkg/user.py:8"}},
+    {"values_through_or_returns_and_calls",
+     {kApp,
+      kInit,
+      {"src/pkg/user.py",
+       "from pkg import Flask\n\ndef make():\n    app = Flask()\n"
+       "    return app\n\nclass K:\n"
+       "    def __init__(self, app: Flask | None = None):\n"
+       "        self.app = app or make()\n\n    def go(self):\n"
+       "        self.app.open()\n        make().open()\n"}},
+     {},
+     "src/pkg/app.py",
+     "Flask.open",
+     {"src/pkg/user.py:12", "src/pkg/user.py:13"}},
     {"fixture_from_a_parent_conftest",
      {kApp, kInit},
      {{"tests/conftest.py",
