@@ -1,5 +1,7 @@
 # fish completion for velquorin: options, their values, and git refs for RANGE, --base and --head.
 # Installed as share/fish/vendor_completions.d/velquorin.fish.
+# Ref names may hold "$", "(", ")" and backticks: they are only printed as candidates, which fish
+# quotes on insertion; nothing here evaluates them.
 
 # Prints the branches, tags and remote branches of the repository named by an earlier --repo
 # (or of the current directory), then HEAD.
@@ -19,10 +21,16 @@ function __velquorin_refs
     echo HEAD
 end
 
-# Candidates for RANGE: refs, or after "base.." the head refs (and :worktree) behind that prefix.
+# Candidates for RANGE: refs, or after "base.." the head refs (and :worktree) behind that prefix,
+# or after "base..." the refs of the other side.
 function __velquorin_range
     set -l token (commandline -ct)
-    if string match -q -- '*..*' $token
+    if string match -q -- '*...*' $token
+        set -l base (string split -m1 -- ... $token)[1]
+        for ref in (__velquorin_refs)
+            echo $base...$ref
+        end
+    else if string match -q -- '*..*' $token
         set -l base (string split -m1 -- .. $token)[1]
         for ref in (__velquorin_refs) :worktree
             echo $base..$ref

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Pull-request report for CI: finds the merge base of the base branch and HEAD, runs velquorin
-# on MERGE_BASE..HEAD and writes the report as Markdown (a one-line summary of scope and
-# omitted, then the YAML in a fenced block) for a pull-request comment or a job summary.
+# Pull-request report for CI: runs velquorin on BASE...HEAD (git's three-dot form: the merge
+# base of the base branch and HEAD, compared with HEAD) and writes the report as Markdown (a
+# one-line summary of scope and omitted, then the YAML in a fenced block) for a pull-request
+# comment or a job summary.
 #
 # Usage: scripts/ci-report.sh [BASE_BRANCH [OUTPUT_FILE]] [-- VELQUORIN_OPTIONS...]
 #   BASE_BRANCH  default: $GITHUB_BASE_REF, $CI_MERGE_REQUEST_TARGET_BRANCH_NAME (GitLab),
@@ -40,8 +41,19 @@ else
   base_ref=$base
 fi
 
-# git prints its own reason on standard error (unknown ref, or no common history).
-if ! merge_base=$(git merge-base "$base_ref" HEAD); then
+range="$base_ref...HEAD"
+report_file=$(mktemp)
+error_file=$(mktemp)
+trap 'rm -f "$report_file" "$error_file"' EXIT
+
+"$velquorin" "$range" "$@" >"$report_file" 2>"$error_file"
+status=$?
+cat "$error_file" >&2
+
+# No merge base: an unknown base branch, or history missing from the clone. velquorin has
+# printed git's reason; what to do about it follows, and no report is written.
+if [ $status -eq 1 ] &&
+  grep -qE '^Error: (no merge base between|git merge-base )' "$error_file"; then
   shallow=""
   if [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
     shallow=" This clone is shallow."
@@ -51,15 +63,6 @@ if ! merge_base=$(git merge-base "$base_ref" HEAD); then
     "run again."
   exit 1
 fi
-
-range="$merge_base..HEAD"
-report_file=$(mktemp)
-error_file=$(mktemp)
-trap 'rm -f "$report_file" "$error_file"' EXIT
-
-"$velquorin" "$range" "$@" >"$report_file" 2>"$error_file"
-status=$?
-cat "$error_file" >&2
 
 # The value of `key` in the top-level block `block` of the YAML report, or nothing.
 value() {
@@ -73,10 +76,9 @@ value() {
 fence='```'
 while grep -qF "$fence" "$report_file" "$error_file"; do fence+='`'; done
 
-short=${merge_base:0:12}
 {
   if [ $status -eq 0 ]; then
-    summary="**velquorin** \`$short..HEAD\` (merge base with $base_ref): scope: changed_files"
+    summary="**velquorin** \`$range\`: scope: changed_files"
     summary+=" $(value scope changed_files), changed_symbols $(value scope changed_symbols),"
     summary+=" changed_test_files $(value scope changed_test_files); omitted: "
     omitted=$(value omitted symbol_changes)
@@ -97,8 +99,8 @@ short=${merge_base:0:12}
     printf '%s\n' "$fence"
   else
     # shellcheck disable=SC2016 # the backticks are Markdown
-    printf '**velquorin** `%s..HEAD` (merge base with %s) failed with exit status %d:\n\n%stext\n' \
-      "$short" "$base_ref" "$status" "$fence"
+    printf '**velquorin** `%s` failed with exit status %d:\n\n%stext\n' "$range" "$status" \
+      "$fence"
     cat "$error_file"
     printf '%s\n' "$fence"
   fi

@@ -40,7 +40,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-# tree-sitter runtime and Python grammar sources, pinned by package-lock.json.
+# tree-sitter runtime and Python grammar sources, and the npm yaml package that the tests read
+# reports back with (a YAML 1.2 reader), pinned by package-lock.json.
 stamp="$root/node_modules/.velquorin-lock"
 want=$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ] \

@@ -2,7 +2,7 @@
 #include "cli/command_line.hpp"
 
 #include <limits>
-#include <tuple>
+#include <utility>
 
 namespace velquorin {
 
@@ -53,10 +53,16 @@ std::variant<std::uint64_t, ValueError> parse_caller_preview_limit(std::string_v
   return value;
 }
 
-std::pair<std::string, std::string> resolve_range(const std::optional<std::string>& range,
-                                                  const std::string& base,
-                                                  const std::string& head) {
+RevisionRange resolve_range(const std::optional<std::string>& range, const std::string& base,
+                            const std::string& head) {
   if (!range) return {base, head};
+  // git's symmetric form, as code-hosting compare pages write it; an empty side is HEAD.
+  if (const std::size_t dots = range->find("..."); dots != std::string::npos) {
+    std::string left = range->substr(0, dots);
+    std::string right = range->substr(dots + 3);
+    return {left.empty() ? "HEAD" : std::move(left), right.empty() ? "HEAD" : std::move(right),
+            true};
+  }
   const std::size_t dots = range->find("..");
   if (dots == std::string::npos) return {*range, kWorktree};
   return {range->substr(0, dots), range->substr(dots + 2)};
@@ -64,7 +70,11 @@ std::pair<std::string, std::string> resolve_range(const std::optional<std::strin
 
 RunOptions resolve_options(const Cli& cli) {
   RunOptions options;
-  std::tie(options.base, options.head) = resolve_range(cli.range, cli.base, cli.head);
+  RevisionRange revisions = resolve_range(cli.range, cli.base, cli.head);
+  options.base = std::move(revisions.base);
+  options.head = std::move(revisions.head);
+  options.symmetric_range = revisions.symmetric;
+  options.base_explicit = cli.range.has_value();
   options.repo = cli.repo;
   options.format =
       cli.json || cli.format == OutputFormat::json ? OutputFormat::json : OutputFormat::yaml;

@@ -35,8 +35,16 @@ struct ValueError {
 std::variant<ItemLimit, ValueError> parse_limit(std::string_view text);
 std::variant<std::uint64_t, ValueError> parse_caller_preview_limit(std::string_view text);
 
-std::pair<std::string, std::string> resolve_range(const std::optional<std::string>& range,
-                                                  const std::string& base, const std::string& head);
+// The two revisions a RANGE (or --base and --head) names; `symmetric` for git's LEFT...RIGHT
+// form, whose base is the merge base of the two sides.
+struct RevisionRange {
+  std::string base;
+  std::string head;
+  bool symmetric = false;
+};
+
+RevisionRange resolve_range(const std::optional<std::string>& range, const std::string& base,
+                            const std::string& head);
 
 RunOptions resolve_options(const Cli& cli);
 

@@ -42,7 +42,8 @@ inline constexpr std::string_view kAbout =
 inline constexpr std::string_view kUsage = "Usage: velquorin [OPTIONS] [RANGE]";
 inline constexpr std::string_view kRangeDisplay = "[RANGE]";
 inline constexpr std::string_view kRangeHelp =
-    "Git range in base..head form, or a base ref to compare against the working tree";
+    "Git range in base..head or base...head form, or a base ref to compare against the working "
+    "tree";
 
 // Every option in declaration order.
 const std::vector<OptionSpec>& option_table();

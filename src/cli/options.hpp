@@ -32,6 +32,11 @@ struct RunOptions {
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
   Resolution resolution = Resolution::names;
+  // The base was chosen (RANGE, --base, a setting); otherwise the run may discover another
+  // when "main" names no commit.
+  bool base_explicit = false;
+  // RANGE was LEFT...RIGHT: the run compares the merge base of `base` and `head` with `head`.
+  bool symmetric_range = false;
 };
 
 }  // namespace velquorin

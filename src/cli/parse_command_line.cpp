@@ -191,6 +191,7 @@ std::variant<RunOptions, CliExit> parse_command_line(const std::vector<std::stri
                        quoted(option_display(option_spec(OptionId::format))));
 
   RunOptions options = resolve_options(cli);
+  if (seen.count(OptionId::base) > 0) options.base_explicit = true;
   const std::string base_source =
       cli.range ? std::string(kRangeDisplay) : option_display(option_spec(OptionId::base));
   const std::string head_source =

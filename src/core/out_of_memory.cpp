@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/shown_path.hpp"
 #include "core/write_all.hpp"
 
 namespace velquorin {
@@ -25,7 +26,8 @@ void exit_out_of_memory(std::string_view operation, std::string_view subject) no
     write_all(STDERR_FILENO, operation);
     if (!subject.empty()) {
       write_all(STDERR_FILENO, " ");
-      write_all(STDERR_FILENO, subject);
+      for_each_shown_piece(subject, false,
+                           [](std::string_view piece) { write_all(STDERR_FILENO, piece); });
     }
   }
   write_all(STDERR_FILENO, "\n");

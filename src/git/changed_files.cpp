@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/paths.hpp"
+#include "core/shown_path.hpp"
 #include "core/text.hpp"
 #include "git/worktree_revision.hpp"
 
@@ -16,15 +17,15 @@ Error plain_error(std::string message) {
   return Error{std::move(message), {}};
 }
 
-// The record as git prints it without -z for plain paths: its fields joined by tabs, with
-// invalid UTF-8 replaced.
+// The record as git prints it without -z for plain paths: its fields joined by tabs, each with
+// invalid UTF-8 replaced and control characters escaped.
 std::string shown_record(const std::vector<std::string_view>& fields) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += '\t';
-    out += fields[i];
+    out += shown_path(decode_utf8_lossy(fields[i]));
   }
-  return decode_utf8_lossy(out);
+  return out;
 }
 
 // One record: a status and the paths that follow it (fewer when the listing ended early).
@@ -41,6 +42,9 @@ Result<FileChange> parse_record(const std::vector<std::string_view>& fields) {
       change.path = decode_utf8_lossy(fields[1]);
       return change;
     case 'M':
+    case 'T':
+      // A type change (a file replaced by a symbolic link, or back) is a modification of the
+      // path: only regular files are read, so the two snapshots tell what changed.
       if (fields.size() < 2) return plain_error("modified file missing path");
       change.status = ChangeStatus::modified;
       change.path = decode_utf8_lossy(fields[1]);
@@ -88,13 +92,13 @@ Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, cons
                                                    const std::string& head) {
   if (head != kWorktree) {
     Result<std::string> diff = run_git_bytes(
-        runner, {"diff", "--name-status", "--find-renames", "-z", base + ".." + head});
+        runner, {"diff", "--name-status", "--find-renames", "-z", base + ".." + head, "--"});
     if (!diff) return std::move(diff).error();
     return parse_name_status(*diff);
   }
 
   Result<std::string> diff =
-      run_git_bytes(runner, {"diff", "--name-status", "--find-renames", "-z", base});
+      run_git_bytes(runner, {"diff", "--name-status", "--find-renames", "-z", base, "--"});
   if (!diff) return std::move(diff).error();
   Result<std::vector<FileChange>> parsed = parse_name_status(*diff);
   if (!parsed) return parsed;

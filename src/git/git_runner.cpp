@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "core/shown_path.hpp"
 #include "core/text.hpp"
 #include "git/os_error.hpp"
 
@@ -264,10 +265,11 @@ GitOutcome run_git_streaming(const GitRunner& runner, const std::vector<std::str
 Result<std::string> run_git_bytes(const GitRunner& runner, const std::vector<std::string>& args) {
   GitOutcome outcome = run_git_raw(runner, args);
   if (auto* start = std::get_if<GitStartFailure>(&outcome))
-    return Error::wrap("failed to run git " + join_args(args), start->os_error);
+    return Error::wrap("failed to run git " + shown_path(join_args(args)), start->os_error);
   if (auto* failed = std::get_if<GitCommandFailure>(&outcome)) {
     const std::string text = decode_utf8_lossy(failed->stderr_bytes);
-    return Error{"git " + join_args(args) + " failed: " + std::string(trim_ws(text)), {}};
+    return Error{
+        "git " + shown_path(join_args(args)) + " failed: " + shown_message_text(trim_ws(text)), {}};
   }
   return std::move(std::get<GitSuccess>(outcome).stdout_bytes);
 }

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/shown_path.hpp"
 #include "git/os_error.hpp"
+#include "git/removal_on_signal.hpp"
 
 namespace velquorin {
 
@@ -95,17 +97,24 @@ int copy_file(int source, const struct stat& info, const std::string& target) {
 }  // namespace
 
 PrivateIndex::PrivateIndex(std::string folder, std::string index_path)
-    : folder_(std::move(folder)), index_path_(std::move(index_path)) {}
+    : folder_(std::move(folder)), index_path_(std::move(index_path)) {
+  signal_slot_ = remove_on_signal(folder_.c_str());
+}
 
 PrivateIndex::PrivateIndex(PrivateIndex&& other) noexcept
-    : folder_(std::move(other.folder_)), index_path_(std::move(other.index_path_)) {
+    : folder_(std::move(other.folder_)),
+      index_path_(std::move(other.index_path_)),
+      signal_slot_(other.signal_slot_) {
   other.folder_.clear();
+  other.signal_slot_ = -1;
 }
 
 PrivateIndex::~PrivateIndex() {
   if (folder_.empty()) return;
+  // Forgotten only once removed: a signal arriving meanwhile still finds the folder listed.
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
+  forget_on_signal(signal_slot_);
 }
 
 std::optional<std::string> find_git_dir(const std::string& work_dir) {
@@ -138,7 +147,8 @@ Result<std::optional<PrivateIndex>> copy_repository_index(const std::string& wor
   if (error) temp = "/tmp";
   std::string pattern = (temp / "velquorin-index-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return Error::wrap("failed to create a temporary folder in " + temp.string(), os_error(errno));
+    return Error::wrap("failed to create a temporary folder in " + shown_path(temp.string()),
+                       os_error(errno));
   }
   PrivateIndex copy(pattern, pattern + "/index");
 
@@ -149,7 +159,7 @@ Result<std::optional<PrivateIndex>> copy_repository_index(const std::string& wor
   int fd = ::open(source.c_str(), kFlags | O_NOATIME);
   if (fd < 0 && errno == EPERM) fd = ::open(source.c_str(), kFlags);
   if (fd < 0 && errno == ENOENT) return std::optional<PrivateIndex>(std::move(copy));
-  const std::string failed = "failed to copy the git index " + source;
+  const std::string failed = "failed to copy the git index " + shown_path(source);
   if (fd < 0) return Error::wrap(failed, os_error(errno));
   struct stat info;
   int failure = ::fstat(fd, &info) != 0 ? errno : 0;

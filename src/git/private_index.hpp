@@ -10,7 +10,8 @@
 namespace velquorin {
 
 // A temporary folder holding the copy; the folder and whatever git left in it (the rewritten
-// index, a lock file) are removed when the record goes, on every path out of a run.
+// index, a lock file) are removed when the record goes, on every path out of a run, and also
+// when SIGINT, SIGTERM or SIGHUP ends the process meanwhile.
 class PrivateIndex {
  public:
   PrivateIndex(std::string folder, std::string index_path);
@@ -27,6 +28,7 @@ class PrivateIndex {
  private:
   std::string folder_;
   std::string index_path_;
+  int signal_slot_ = -1;
 };
 
 // The git directory that git, started in `work_dir`, would use: the nearest `.git` folder or

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/shown_path.hpp"
 #include "core/text.hpp"
 #include "git/os_error.hpp"
 #include "git/repository_files.hpp"
@@ -67,7 +68,7 @@ Result<std::optional<std::string>> read_file_version(const GitRunner& runner,
   if (revision == kWorktree) return read_worktree_file(runner, path);
 
   // git is given the path's exact bytes; messages show it with invalid UTF-8 replaced.
-  const std::string shown = revision + ":" + decode_utf8_lossy(path);
+  const std::string shown = shown_path(revision + ":" + decode_utf8_lossy(path));
   GitOutcome outcome = run_git_raw(runner, {"show", revision + ":" + path});
   if (auto* start = std::get_if<GitStartFailure>(&outcome))
     return Error::wrap("failed to run git show " + shown, start->os_error);
@@ -76,7 +77,7 @@ Result<std::optional<std::string>> read_file_version(const GitRunner& runner,
     // git's way of saying the path is not part of that revision.
     if (text.find("exists on disk, but not in") != std::string::npos)
       return std::optional<std::string>();
-    return Error{"git show " + shown + " failed: " + std::string(trim_ws(text)), {}};
+    return Error{"git show " + shown + " failed: " + shown_message_text(trim_ws(text)), {}};
   }
   return std::optional<std::string>(decode_utf8_lossy(std::get<GitSuccess>(outcome).stdout_bytes));
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/paths.hpp"
+#include "core/shown_path.hpp"
 #include "core/text.hpp"
 #include "git/worktree_file.hpp"
 #include "git/worktree_revision.hpp"
@@ -56,7 +57,11 @@ Result<std::vector<ListedFile>> parse_tree_listing(std::string_view output) {
     if (tab == std::string_view::npos || second == std::string_view::npos ||
         !all_of_digits(header.substr(0, first), '7') || first == second - 1 ||
         !is_object_id(header.substr(second + 1))) {
-      return Error{"unsupported git ls-tree entry: " + decode_utf8_lossy(entry), {}};
+      // The header and the path each with control characters escaped, the tab between kept.
+      std::string shown = shown_path(decode_utf8_lossy(entry.substr(0, tab)));
+      if (tab != std::string_view::npos)
+        shown += "\t" + shown_path(decode_utf8_lossy(entry.substr(tab + 1)));
+      return Error{"unsupported git ls-tree entry: " + shown, {}};
     }
     const std::string_view mode = header.substr(0, first);
     const std::string_view type = header.substr(first + 1, second - first - 1);

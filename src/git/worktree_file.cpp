@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/shown_path.hpp"
 #include "core/text.hpp"
 #include "git/os_error.hpp"
 #include "git/worktree_path.hpp"
@@ -26,7 +27,8 @@ Probe probe(const std::string& location, struct stat& info, int& error) {
 }  // namespace
 
 std::string worktree_file_context(const std::string& root, std::string_view path) {
-  return "failed to read working tree file " + join_repo_path(root, decode_utf8_lossy(path));
+  return "failed to read working tree file " +
+         shown_path(join_repo_path(root, decode_utf8_lossy(path)));
 }
 
 Result<bool> is_worktree_file(const std::string& root, std::string_view path) {

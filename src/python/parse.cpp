@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/paths.hpp"
+#include "core/shown_path.hpp"
 #include "python/parsed_module.hpp"
 #include "python/revision_snapshot.hpp"
 
@@ -25,7 +26,7 @@ const char* read_source(void* payload, uint32_t byte_index, TSPoint, uint32_t* b
 }
 
 Error parse_failure(const std::string& path, Error cause) {
-  return Error::wrap("failed to parse " + path, cause);
+  return Error::wrap("failed to parse " + shown_path(path), cause);
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ std::string render_parse_error_files(const std::vector<const RevisionSnapshot*>&
   for (std::string_view path : paths) {
     if (!out.empty()) out += "\n";
     out += "- ";
-    out += path;
+    out += shown_path(path);
   }
   return out;
 }

@@ -1,5 +1,5 @@
-// Scalar style rules for YAML texts: literal for line breaks, single quotes for look-alikes of
-// null, booleans and numbers.
+// Scalar style rules for YAML texts: double quotes for Unicode line breaks, literal for line
+// breaks, single quotes for look-alikes of null, booleans and numbers.
 #include "report/render_scalar_style.hpp"
 
 #include <cstddef>
@@ -103,7 +103,15 @@ bool reads_back_as_non_string(std::string_view text) {
          is_special_float(text);
 }
 
+bool holds_unicode_line_break(std::string_view text) {
+  // U+0085 is C2 85 in UTF-8, U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+  return text.find("\xc2\x85") != std::string_view::npos ||
+         text.find("\xe2\x80\xa8") != std::string_view::npos ||
+         text.find("\xe2\x80\xa9") != std::string_view::npos;
+}
+
 YamlTextStyle yaml_text_style(std::string_view text) {
+  if (holds_unicode_line_break(text)) return YamlTextStyle::double_quoted;
   if (text.find_first_of("\n\r") != std::string_view::npos) return YamlTextStyle::literal;
   if (reads_back_as_non_string(text)) return YamlTextStyle::single_quoted;
   return YamlTextStyle::emitter_choice;

@@ -125,6 +125,8 @@ class Emitter {
     // Texts are UTF-8 by construction; a stray invalid byte becomes U+FFFD instead of a failure.
     const std::string value = is_valid_utf8(raw) ? raw : decode_utf8_lossy(raw);
     switch (yaml_text_style(value)) {
+      case YamlTextStyle::double_quoted:
+        return scalar(value, 0, 1, YAML_DOUBLE_QUOTED_SCALAR_STYLE);
       case YamlTextStyle::literal:
         return scalar(value, 0, 1, YAML_LITERAL_SCALAR_STYLE);
       case YamlTextStyle::single_quoted:

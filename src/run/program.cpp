@@ -7,11 +7,13 @@
 #include "cli/command_line.hpp"
 #include "core/out_of_memory.hpp"
 #include "core/write_all.hpp"
+#include "git/top_level.hpp"
 #include "python/parser_allocator.hpp"
 #include "report/build_report.hpp"
 #include "report/render.hpp"
 #include "run/progress_line.hpp"
 #include "run/run_analysis.hpp"
+#include "run/settle_base.hpp"
 
 namespace velquorin {
 
@@ -22,8 +24,23 @@ int fail(const Error& error) {
   return 1;
 }
 
+// What the command line leaves to the repository: the top level to work in (a run from a
+// subfolder sees the whole repository), then the base revision.
+Result<RunOptions> settle_options(RunOptions options) {
+  const std::shared_ptr<const GitEnvironment> environment = make_git_environment(environ);
+  Result<std::string> top = resolve_top_level(GitRunner{options.repo, environment});
+  if (!top) return std::move(top).error();
+  options.repo = std::move(*top);
+  const GitRunner runner{options.repo, environment};
+  return settle_base(runner, std::move(options));
+}
+
 // The run after the command line: analysis, report, output. `step` names what it is doing.
-int run_options(const RunOptions& options, const char*& step) {
+int run_options(const RunOptions& given, const char*& step) {
+  step = "reading the repository";
+  Result<RunOptions> settled = settle_options(given);
+  if (!settled) return fail(settled.error());
+  const RunOptions& options = *settled;
   // On a terminal, a long run shows what it is doing on standard error; the line is erased
   // before the report or an error is written (also when an exception leaves this function).
   RunProgress progress;

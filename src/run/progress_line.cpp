@@ -1,6 +1,7 @@
 // The progress line: when it is shown, what it says, and the thread that redraws it.
 #include "run/progress_line.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,6 +37,17 @@ std::string progress_text(const RunProgress& progress) {
   return {};
 }
 
+std::string fit_progress_text(std::string text, unsigned columns) {
+  if (columns > 0 && text.size() >= columns) text.resize(columns - 1);
+  return text;
+}
+
+unsigned terminal_columns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
 ProgressLine::ProgressLine(const RunProgress& progress, int fd, bool enabled,
                            std::chrono::milliseconds delay)
     : progress_(progress), fd_(fd) {
@@ -69,7 +81,8 @@ void ProgressLine::tick(std::chrono::steady_clock::time_point start,
   std::unique_lock<std::mutex> lock(mutex_);
   auto next = start + delay;
   while (!wake_.wait_until(lock, next, [this] { return stopping_; })) {
-    std::string text = progress_text(progress_);
+    // The width is asked again each time: the terminal may have been resized meanwhile.
+    std::string text = fit_progress_text(progress_text(progress_), terminal_columns(fd_));
     if (text != last) {
       write_all(fd_, std::string(kEraseLine.substr(0, 1)) + text + "\x1b[K");
       shown_ = true;

@@ -18,8 +18,16 @@ bool progress_line_wanted(int fd);
 // The line's text for the current state of `progress`, e.g. "velquorin: parsing 12/300 files".
 std::string progress_text(const RunProgress& progress);
 
+// `text` cut to fit a terminal `columns` wide without reaching its last column, where some
+// terminals already wrap; unchanged when the width is unknown (0). The text is ASCII.
+std::string fit_progress_text(std::string text, unsigned columns);
+
+// The width of the terminal on `fd` in columns, or 0 when it cannot be told.
+unsigned terminal_columns(int fd);
+
 // Shows `progress` on `fd` once the run has been working for `delay`, redrawing about every
-// 100 ms, from a thread of its own. Does nothing at all when `enabled` is false.
+// 100 ms, from a thread of its own, cut to the terminal's current width so it never wraps. Does
+// nothing at all when `enabled` is false.
 class ProgressLine {
  public:
   ProgressLine(const RunProgress& progress, int fd, bool enabled,

@@ -8,6 +8,7 @@
 #include "cache/record_cache.hpp"
 #include "core/out_of_memory.hpp"
 #include "core/paths.hpp"
+#include "core/shown_path.hpp"
 #include "core/text.hpp"
 #include "git/blob_batch.hpp"
 #include "git/blob_id.hpp"
@@ -239,7 +240,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
 std::optional<Error> snapshot_error(const SnapshotJob& job) {
   for (std::size_t i = 0; i < job.read_end; ++i) {
     const SnapshotFile& file = job.files[i];
-    if (file.out_of_memory) return out_of_memory("parsing " + file.path);
+    if (file.out_of_memory) return out_of_memory("parsing " + shown_path(file.path));
     if (file.error) return *file.error;
   }
   return job.io_error;

@@ -82,26 +82,57 @@ TEST(ParseCallerPreviewLimit, PositiveIntegersOnly) {
   }
 }
 
-TEST(ResolveRange, SplitsAtTheFirstTwoDots) {
+TEST(ResolveRange, SplitsAtTheFirstTwoOrThreeDots) {
   struct Case {
     std::optional<std::string> range;
     const char* base;
     const char* head;
+    bool symmetric;
   };
   const Case cases[] = {
-      {std::nullopt, "b", "h"},
-      {"main", "main", ":worktree"},
-      {"main..feature", "main", "feature"},
-      {"a...b", "a", ".b"},
-      {"..HEAD", "", "HEAD"},
-      {"main..", "main", ""},
-      {"main..:worktree", "main", ":worktree"},
-      {"a..b..c", "a", "b..c"},
+      {std::nullopt, "b", "h", false},
+      {"main", "main", ":worktree", false},
+      {"main..feature", "main", "feature", false},
+      {"..HEAD", "", "HEAD", false},
+      {"main..", "main", "", false},
+      {"main..:worktree", "main", ":worktree", false},
+      {"a..b..c", "a", "b..c", false},
+      // git's symmetric form: split at the first "...", an empty side is HEAD.
+      {"a...b", "a", "b", true},
+      {"...b", "HEAD", "b", true},
+      {"a...", "a", "HEAD", true},
+      {"...", "HEAD", "HEAD", true},
+      {"a....b", "a", ".b", true},
+      {"a..b...c", "a..b", "c", true},
   };
   for (const Case& c : cases) {
-    auto [base, head] = resolve_range(c.range, "b", "h");
-    EXPECT_EQ(base, c.base) << c.range.value_or("<none>");
-    EXPECT_EQ(head, c.head) << c.range.value_or("<none>");
+    const RevisionRange range = resolve_range(c.range, "b", "h");
+    EXPECT_EQ(range.base, c.base) << c.range.value_or("<none>");
+    EXPECT_EQ(range.head, c.head) << c.range.value_or("<none>");
+    EXPECT_EQ(range.symmetric, c.symmetric) << c.range.value_or("<none>");
+  }
+}
+
+// Only a base nobody chose may be replaced by base discovery.
+TEST(ParseCommandLine, BaseIsExplicitWhenRangeOrBaseChoosesIt) {
+  struct Case {
+    std::vector<std::string> args;
+    bool base_explicit;
+    bool symmetric;
+  };
+  const Case cases[] = {
+      {{}, false, false},
+      {{"--head", ":worktree"}, false, false},
+      {{"--base", "main"}, true, false},
+      {{"--base=dev", "--head", "x"}, true, false},
+      {{"main"}, true, false},
+      {{"main..feature"}, true, false},
+      {{"main...feature"}, true, true},
+  };
+  for (const Case& c : cases) {
+    const RunOptions options = parse_ok(c.args);
+    EXPECT_EQ(options.base_explicit, c.base_explicit) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options.symmetric_range, c.symmetric) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -197,7 +228,8 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
   const char* expected[] = {
       "Usage: velquorin [OPTIONS] [RANGE]",
       "[RANGE]",
-      "Git range in base..head form, or a base ref to compare against the working tree",
+      "Git range in base..head or base...head form, or a base ref to compare against the working "
+      "tree",
       "--base <BASE>",
       "Base ref used when RANGE is omitted [default: main]",
       "--head <HEAD>",
@@ -307,6 +339,11 @@ TEST(ParseCommandLine, RevisionsThatLookLikeOptionsAreRefused) {
       {{"--base=-x"}, "invalid value '-x' for '--base <BASE>': revision must not begin with '-'"},
       {{"--head=--output=/tmp/f"},
        "invalid value '--output=/tmp/f' for '--head <HEAD>': revision must not begin with '-'"},
+      {{"--", "-x...b"}, "invalid value '-x' for '[RANGE]': revision must not begin with '-'"},
+      {{"a...--output=x"},
+       "invalid value '--output=x' for '[RANGE]': revision must not begin with '-'"},
+      {{"--", "--output=x..."},
+       "invalid value '--output=x' for '[RANGE]': revision must not begin with '-'"},
   };
   for (const Case& c : cases) {
     auto parsed = parse(c.args);

@@ -1,6 +1,8 @@
 // Name-status parsing and the changed-file list in commit and working-tree mode.
 #include "git/changed_files.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,9 @@ TEST(ParseNameStatus, RecognisedRecords) {
       {"R100\0old.py\0new.py\0"s, renamed("old.py", "new.py")},
       {"M\0\0"s, modified("")},
       {"Mxyz\0p.py\0"s, modified("p.py")},
+      // A type change (regular file to symbolic link, or back) is a modification.
+      {"T\0link.py\0"s, modified("link.py")},
+      {"T100\0a b\tc.py\0"s, modified("a b\tc.py")},
       {"M\0spaced.py  \0"s, modified("spaced.py  ")},
       {"M\0  \0"s, modified("  ")},
       // The exact bytes: no quoting, no line ends, tabs and newlines inside names.
@@ -69,14 +74,17 @@ TEST(ParseNameStatus, ErrorMessages) {
       {"R100\0old.py\0"s, "renamed file missing new path"},
       {"R"s, "renamed file missing new path"},
       {"C075\0a.py\0b.py\0"s, "unsupported git name-status line: C075\ta.py\tb.py"},
-      {"T\0a.py\0"s, "unsupported git name-status line: T\ta.py"},
+      {"T"s, "modified file missing path"},
       {"U\0a.py\0"s, "unsupported git name-status line: U\ta.py"},
       {"m\0a.py\0"s, "unsupported git name-status line: m\ta.py"},
       {"\0a.py\0"s, "unsupported git name-status line: \ta.py"},
       {"\0"s, "unsupported git name-status line: "},
       {"X\0\xff\0"s, "unsupported git name-status line: X\t\xef\xbf\xbd"},
       // A path that looks like a status does not start a record of its own.
-      {"M\0a.py\0T\0b\tc.py\0"s, "unsupported git name-status line: T\tb\tc.py"},
+      {"M\0a.py\0U\0b\tc.py\0"s, "unsupported git name-status line: U\tb\\x09c.py"},
+      // Control characters of the paths are escaped; the tabs between fields stay.
+      {"C\0a\x1b]0;x\x07.py\0b\nc\x7f\xc2\x9b.py\0"s,
+       "unsupported git name-status line: C\ta\\x1b]0;x\\x07.py\tb\\x0ac\\x7f\\x9b.py"},
   };
   for (const Case& c : cases) {
     auto parsed = parse_name_status(c.output);
@@ -132,7 +140,7 @@ TEST_F(ChangedFilesRepo, CommitMode) {
   auto unknown = list_changed_files(runner(), "nope", "HEAD");
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().message.rfind(
-                "git diff --name-status --find-renames -z nope..HEAD failed: fatal: ", 0),
+                "git diff --name-status --find-renames -z nope..HEAD -- failed: fatal: ", 0),
             0u)
       << unknown.error().message;
 }
@@ -198,6 +206,38 @@ TEST_F(ChangedFilesRepo, OddPathsInBothModes) {
   EXPECT_EQ(sorted, expected);
 }
 
+// A file replaced by a symbolic link (and one the other way round) is a modification of its
+// path in both modes.
+TEST_F(ChangedFilesRepo, TypeChangesAreModifications) {
+  repo.remove("a.py");
+  ASSERT_EQ(::symlink("README.md", (repo.dir() / "a.py").c_str()), 0);
+  repo.commit("a.py becomes a link");
+  repo.git("branch linked");
+  auto changes = list_changed_files(runner(), "base", "linked");
+  ASSERT_TRUE(changes.ok()) << changes.error().message;
+  EXPECT_EQ(*changes, std::vector<FileChange>{modified("a.py")});
+
+  repo.remove("a.py");
+  repo.write("a.py", "a = 4\n");
+  auto worktree = list_changed_files(runner(), "linked", ":worktree");
+  ASSERT_TRUE(worktree.ok()) << worktree.error().message;
+  EXPECT_EQ(*worktree, std::vector<FileChange>{modified("a.py")});
+}
+
+// Files named like the revisions do not turn them into paths: git gets "--" after them.
+TEST_F(ChangedFilesRepo, FilesNamedLikeTheRevisions) {
+  repo.write("base", "a file named like the base branch\n");
+  repo.write("base..HEAD", "and one named like the range\n");
+  repo.commit("names like revisions");
+  auto changes = list_changed_files(runner(), "base", "HEAD");
+  ASSERT_TRUE(changes.ok()) << changes.error().message;
+  EXPECT_EQ(*changes, (std::vector<FileChange>{added("base"), added("base..HEAD")}));
+  repo.write("base", "changed\n");
+  auto worktree = list_changed_files(runner(), "base", ":worktree");
+  ASSERT_TRUE(worktree.ok()) << worktree.error().message;
+  EXPECT_EQ(*worktree, (std::vector<FileChange>{added("base"), added("base..HEAD")}));
+}
+
 TEST(ListChangedFiles, UntrackedFilesAreAddedOncePerPath) {
   // git itself never repeats these; the stand-in checks the component-wise de-duplication.
   testing::FakeGit git(
@@ -217,8 +257,8 @@ TEST(ListChangedFiles, ArgumentsOfEachMode) {
   ASSERT_TRUE(list_changed_files(runner, "main", "HEAD").ok());
   ASSERT_TRUE(list_changed_files(runner, "v1", ":worktree").ok());
   EXPECT_EQ(testing::read_whole_file(git.dir() / "calls.txt"),
-            "diff --name-status --find-renames -z main..HEAD\n"
-            "diff --name-status --find-renames -z v1\n"
+            "diff --name-status --find-renames -z main..HEAD --\n"
+            "diff --name-status --find-renames -z v1 --\n"
             "ls-files --others --exclude-standard -z\n");
 }
 

@@ -1,5 +1,5 @@
 // Runs scripts/ci-report.sh on a temporary repository with a base branch and a feature branch:
-// the Markdown report, the job summary, the merge base, and the shallow-clone failure.
+// the Markdown report of BASE...HEAD, the job summary, and the shallow-clone failure.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,11 +68,10 @@ TEST_F(CiReportTest, WritesSummaryAndFencedReportOfTheMergeBaseRange) {
       repo.dir(), "", "GITHUB_BASE_REF=main GITHUB_STEP_SUMMARY=" + shell_quote(summary_file));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  const std::string expected = markdown("**velquorin** `" + merge_base.substr(0, 12) +
-                                            "..HEAD` (merge base with main): scope: "
-                                            "changed_files 1, changed_symbols 3, "
-                                            "changed_test_files 0; omitted: none",
-                                        {});
+  const std::string expected = markdown(
+      "**velquorin** `main...HEAD`: scope: changed_files 1, changed_symbols 3, "
+      "changed_test_files 0; omitted: none",
+      {});
   EXPECT_EQ(read_whole_file(repo.dir() / "velquorin-report.md"), expected);
   EXPECT_EQ(read_whole_file(summary_file), "earlier step\n" + expected);
   EXPECT_EQ(expected.find("later"), std::string::npos);
@@ -82,10 +81,9 @@ TEST_F(CiReportTest, SummaryNamesWhatWasOmittedAndOptionsReachVelquorin) {
   const auto run = run_script(repo.dir(), "main out.md -- --limit 1");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_whole_file(repo.dir() / "out.md"),
-            markdown("**velquorin** `" + merge_base.substr(0, 12) +
-                         "..HEAD` (merge base with main): scope: changed_files 1, "
-                         "changed_symbols 3, changed_test_files 0; omitted: symbol_changes 2, "
-                         "high_signal 2 (use --limit 3 to show all high-signal items)",
+            markdown("**velquorin** `main...HEAD`: scope: changed_files 1, "
+                     "changed_symbols 3, changed_test_files 0; omitted: symbol_changes 2, "
+                     "high_signal 2 (use --limit 3 to show all high-signal items)",
                      {"--limit", "1"}));
   EXPECT_FALSE(std::filesystem::exists(repo.dir() / "velquorin-report.md"));
 }
@@ -100,10 +98,7 @@ TEST_F(CiReportTest, CloneUsesTheRemoteBaseBranch) {
   const auto run = run_script(clone, "");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string report = read_whole_file(clone / "velquorin-report.md");
-  EXPECT_EQ(report.rfind("**velquorin** `" + merge_base.substr(0, 12) +
-                             "..HEAD` (merge base with origin/main): scope: changed_files 1,",
-                         0),
-            0u)
+  EXPECT_EQ(report.rfind("**velquorin** `origin/main...HEAD`: scope: changed_files 1,", 0), 0u)
       << report;
 }
 
@@ -120,7 +115,10 @@ TEST_F(CiReportTest, ShallowCloneWithoutTheBaseAsksForFullHistory) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   // git's own reason first, then what to do about it.
-  EXPECT_NE(run.err.find("fatal: Not a valid object name main"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Error: git merge-base main HEAD failed: fatal: Not a valid object name "
+                         "main\n"),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("ci-report: cannot find the merge base of main and HEAD. This clone is "
                          "shallow. Fetch full history"),
             std::string::npos)
@@ -137,9 +135,8 @@ TEST_F(CiReportTest, VelquorinFailureGoesIntoTheMarkdownAndTheExitStatus) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Error: Python parse errors found."), std::string::npos) << run.err;
   const std::string report = read_whole_file(repo.dir() / "velquorin-report.md");
-  EXPECT_EQ(report.rfind("**velquorin** `" + merge_base.substr(0, 12) +
-                             "..HEAD` (merge base with main) failed with exit status 1:\n\n"
-                             "````text\nError: Python parse errors found.\n",
+  EXPECT_EQ(report.rfind("**velquorin** `main...HEAD` failed with exit status 1:\n\n"
+                         "````text\nError: Python parse errors found.\n",
                          0),
             0u)
       << report;

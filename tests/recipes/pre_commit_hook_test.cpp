@@ -65,7 +65,8 @@ class PreCommitHookTest : public ::testing::Test {
 
 TEST_F(PreCommitHookTest, ReportsTheWorkingTreeAgainstMain) {
   const std::string command = hook_command();
-  EXPECT_EQ(command, "velquorin main");
+  // No base is named: the settings or base discovery choose it.
+  EXPECT_EQ(command, "velquorin --head :worktree");
   const auto hook = run_hook(command);
   EXPECT_EQ(hook.status, 0) << hook.err;
   EXPECT_EQ(hook.err, "");
@@ -74,6 +75,15 @@ TEST_F(PreCommitHookTest, ReportsTheWorkingTreeAgainstMain) {
   EXPECT_NE(hook.out.find("symbol: pkg/app.py::run\n"), std::string::npos) << hook.out;
   EXPECT_EQ(hook.out.find("committed"), std::string::npos) << hook.out;
   EXPECT_EQ(hook.out, run_velquorin(repo.dir(), {"main"}).out);
+}
+
+TEST_F(PreCommitHookTest, RepositoryWithoutMainUsesItsDefaultBranch) {
+  repo.git("branch -m main master");
+  const auto hook = run_hook(hook_command());
+  EXPECT_EQ(hook.status, 0) << hook.err;
+  EXPECT_EQ(hook.err, "");
+  EXPECT_NE(hook.out.find("symbol: pkg/app.py::staged\n"), std::string::npos) << hook.out;
+  EXPECT_EQ(hook.out, run_velquorin(repo.dir(), {"master"}).out);
 }
 
 TEST_F(PreCommitHookTest, ArgsChooseAnotherBaseAndOptions) {

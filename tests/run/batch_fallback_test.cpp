@@ -31,8 +31,9 @@ TEST(BatchFallback, ReadsEachRevisionWithOneBatchAndNoShow) {
   FakeGit git("echo \"$1\" >> \"$(dirname \"$0\")/calls\"\nexec /usr/bin/git \"$@\"");
   auto out = run_velquorin(repo.dir(), {"HEAD~1..HEAD"});
   ASSERT_EQ(out.status, 0) << out.err;
+  // The first call asks for the work tree's top level.
   EXPECT_EQ(read_whole_file(git.dir() / "calls"),
-            "diff\nls-tree\ncat-file\nls-tree\ncat-file\nls-tree\ncat-file\n");
+            "rev-parse\ndiff\nls-tree\ncat-file\nls-tree\ncat-file\nls-tree\ncat-file\n");
 }
 
 TEST(BatchFallback, FailingCatFileFallsBackToShowWithTheSameReport) {

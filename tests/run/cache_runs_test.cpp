@@ -203,7 +203,8 @@ TEST_F(CacheRunsTest, AWarmCommitRunReadsNoBlob) {
   ASSERT_EQ(run_with(cache_env("warm"), args).status, 0);
   testing::FakeGit git("echo \"$1\" >> \"$(dirname \"$0\")/calls\"\nexec /usr/bin/git \"$@\"");
   ASSERT_EQ(run_with(cache_env("warm"), args).status, 0);
-  EXPECT_EQ(testing::read_whole_file(git.dir() / "calls"), "diff\nls-tree\nls-tree\nls-tree\n");
+  EXPECT_EQ(testing::read_whole_file(git.dir() / "calls"),
+            "rev-parse\ndiff\nls-tree\nls-tree\nls-tree\n");
 }
 
 TEST_F(CacheRunsTest, ACachedFileIsNotParsedAgain) {

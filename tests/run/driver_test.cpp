@@ -19,12 +19,13 @@ class DriverTest : public ::testing::Test {
   TempRepo repo;
 };
 
+// The first git command of every run asks where the work tree's top level is.
 TEST_F(DriverTest, MissingGitIsAStartFailure) {
   auto out = run_velquorin(repo.dir(), {"HEAD..HEAD"}, "PATH=/nonexistent ");
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.out, "");
   EXPECT_EQ(out.err,
-            "Error: failed to run git diff --name-status --find-renames -z HEAD..HEAD\n\n"
+            "Error: failed to run git rev-parse --show-prefix\n\n"
             "Caused by:\n    No such file or directory (os error 2)\n");
 }
 
@@ -33,7 +34,7 @@ TEST_F(DriverTest, MissingRepositoryRootIsAStartFailure) {
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.out, "");
   EXPECT_EQ(out.err,
-            "Error: failed to run git diff --name-status --find-renames -z main..HEAD\n\n"
+            "Error: failed to run git rev-parse --show-prefix\n\n"
             "Caused by:\n    No such file or directory (os error 2)\n");
 }
 
@@ -42,7 +43,7 @@ TEST_F(DriverTest, UnknownRevisionReportsGitsMessage) {
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.out, "");
   EXPECT_EQ(out.err.rfind(
-                "Error: git diff --name-status --find-renames -z nope..HEAD failed: fatal: ", 0),
+                "Error: git diff --name-status --find-renames -z nope..HEAD -- failed: fatal: ", 0),
             0u)
       << out.err;
   EXPECT_EQ(out.err.find("Caused by"), std::string::npos);

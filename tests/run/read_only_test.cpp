@@ -104,7 +104,8 @@ TEST_F(ReadOnlyRun, FailedRunLeavesNothingEither) {
   const auto before = snapshot(repo.dir() / ".git");
   auto out = run_velquorin(repo.dir(), {"nope"}, tmpdir_prefix());
   EXPECT_EQ(out.status, 1);
-  EXPECT_EQ(out.err.rfind("Error: git diff --name-status --find-renames -z nope failed: ", 0), 0u)
+  EXPECT_EQ(out.err.rfind("Error: git diff --name-status --find-renames -z nope -- failed: ", 0),
+            0u)
       << out.err;
   EXPECT_TRUE(fs::is_empty(traces / "tmp"));
   EXPECT_EQ(snapshot(repo.dir() / ".git"), before);

@@ -165,6 +165,18 @@ TEST(RenderYaml, ScalarStyleOfTexts) {
       // Unprintable characters fall back to double quotes; non-ASCII stays as it is.
       {"pkg/with\ttab.py", "\"pkg/with\\ttab.py\"\n"},
       {"caf\xc3\xa9/\xe6\xa8\xa1\xe5\x9d\x97.py", "caf\xc3\xa9/\xe6\xa8\xa1\xe5\x9d\x97.py\n"},
+      // U+0085, U+2028 and U+2029 are line breaks to YAML 1.1 readers and ordinary characters
+      // to YAML 1.2 readers: double quotes with their escapes read back alike everywhere, also
+      // beside an ordinary line break or in a text that looks like a number.
+      {"a\xc2\x85"
+       "b.py",
+       "\"a\\Nb.py\"\n"},
+      {"x\xe2\x80\xa8y", "\"x\\Ly\"\n"},
+      {"\xe2\x80\xa9 lead", "\"\\P lead\"\n"},
+      {"one\ntwo\xe2\x80\xa8", "\"one\\ntwo\\L\"\n"},
+      {"12\xc2\x85", "\"12\\N\"\n"},
+      // Neighbours of those characters keep their plain style.
+      {"\xc2\xa0nbsp \xe2\x80\xa7", "\xc2\xa0nbsp \xe2\x80\xa7\n"},
       // Invalid UTF-8 never reaches the emitter.
       {"bad\xff!", "bad\xef\xbf\xbd!\n"},
   };

@@ -1,0 +1,16 @@
+// Temporary folders that must not outlive the process even when SIGINT, SIGTERM or SIGHUP ends
+// it: the handler removes them, then the process ends with that signal as it would have.
+#pragma once
+
+namespace velquorin {
+
+// Registers `folder` (an absolute path) for removal on those signals and installs the handlers
+// on first use (a signal the process ignores, as under nohup, stays ignored). Returns the slot
+// to hand back to forget_on_signal, or -1 when the folder could not be registered (too long a
+// path, or every slot taken).
+int remove_on_signal(const char* folder) noexcept;
+
+// Forgets a registration; the folder is the caller's to remove. -1 is ignored.
+void forget_on_signal(int slot) noexcept;
+
+}  // namespace velquorin

@@ -1,0 +1,191 @@
+// How the base revision is chosen: git's three-dot form compares the merge base with the right
+// side, and without a chosen base a repository without "main" falls back to master or the
+// remote's default branch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_repo.hpp"
+
+namespace velquorin {
+namespace {
+
+using testing::CommandOutput;
+using testing::run_velquorin;
+using testing::shell_quote;
+using testing::TempRepo;
+
+namespace fs = std::filesystem;
+
+// main and feature after feature branched off; main moved on since.
+class ThreeDotRanges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    repo.write("pkg/util.py", "def slug(text):\n    return text\n");
+    repo.commit("base");
+    repo.git("checkout -q -b feature");
+    repo.write("pkg/util.py", "def slug(text, sep='-'):\n    return text\n");
+    repo.write("pkg/feat.py", "def feat():\n    return 1\n");
+    repo.commit("feature");
+    repo.git("checkout -q main");
+    repo.write("pkg/later.py", "def later():\n    return 3\n");
+    repo.commit("later on main");
+    merge_base = repo.git("merge-base main feature");
+    merge_base.pop_back();
+  }
+
+  CommandOutput run(const std::string& range) {
+    return run_velquorin(repo.dir(), {range, "--detail", "full"});
+  }
+
+  TempRepo repo;
+  std::string merge_base;
+};
+
+TEST_F(ThreeDotRanges, CompareTheMergeBaseWithTheRightSide) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"main...feature", merge_base + "..feature"},
+      // An empty side is HEAD (main here).
+      {"...feature", merge_base + "..feature"},
+      {"feature...", merge_base + "..HEAD"},
+      {"feature...main", merge_base + "..main"},
+      {"...", "HEAD..HEAD"},
+  };
+  for (const auto& [range, same_as] : cases) {
+    const auto three = run(range);
+    const auto two = run(same_as);
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(three.status, 0) << range << ": " << three.err;
+    EXPECT_EQ(three.err, "");
+    EXPECT_EQ(three.out, two.out) << range;
+  }
+  // The point of the form: main's later work is not part of the feature's report.
+  EXPECT_EQ(run("main...feature").out.find("later"), std::string::npos);
+  EXPECT_NE(run("main..feature").out.find("later"), std::string::npos);
+}
+
+TEST_F(ThreeDotRanges, FailuresOfTheMergeBase) {
+  repo.git("checkout -q --orphan other");
+  repo.write("pkg/util.py", "def unrelated():\n    pass\n");
+  repo.commit("unrelated history");
+  repo.git("checkout -q main");
+  const std::pair<std::string, std::string> cases[] = {
+      {"main...other", "Error: no merge base between main and other\n"},
+      {"other...", "Error: no merge base between other and HEAD\n"},
+      {"main...nope",
+       "Error: git merge-base main nope failed: fatal: Not a valid object name nope\n"},
+  };
+  for (const auto& [range, message] : cases) {
+    const auto out = run(range);
+    EXPECT_EQ(out.status, 1) << range;
+    EXPECT_EQ(out.out, "");
+    EXPECT_EQ(out.err, message);
+  }
+}
+
+// Makes a plain temporary folder, removed with the record.
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/velquorin-clones-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~TempDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+class BaseDiscovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    origin.write("pkg/util.py", "def slug(text):\n    return text\n");
+    origin.commit("base");
+  }
+
+  // A clone of `origin` on a new branch "work" with one commit and no local main.
+  fs::path clone_without_main() {
+    const fs::path clone = clones.path / "clone";
+    testing::run_shell(clones.path, "git clone -q " + shell_quote(origin.dir().string()) +
+                                        " clone && cd clone && git checkout -q -b work && "
+                                        "git branch -q -D main");
+    commit_change(clone);
+    return clone;
+  }
+
+  // Changes pkg/util.py in `dir` and commits it, leaving a working-tree change on top.
+  static void commit_change(const fs::path& dir) {
+    testing::run_shell(dir,
+                       "printf 'def slug(text, sep=1):\\n    return text\\n' >pkg/util.py && "
+                       "git -c user.name=t -c user.email=t@example.com commit -qam change && "
+                       "printf 'def extra():\\n    pass\\n' >pkg/extra.py");
+  }
+
+  // The default run equals the run with `base` given, in both modes.
+  static void expect_base(const fs::path& dir, const std::string& base) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> runs[] = {
+        {{}, {base + "..HEAD"}},
+        {{"--head", ":worktree"}, {base}},
+    };
+    for (const auto& [implicit, chosen] : runs) {
+      const auto found = run_velquorin(dir, implicit);
+      const auto given = run_velquorin(dir, chosen);
+      ASSERT_EQ(given.status, 0) << given.err;
+      ASSERT_NE(given.out.find("pkg/util.py::slug"), std::string::npos) << given.out;
+      EXPECT_EQ(found.status, 0) << found.err;
+      EXPECT_EQ(found.err, "");
+      EXPECT_EQ(found.out, given.out) << base;
+    }
+  }
+
+  TempRepo origin;
+  TempDir clones;
+};
+
+TEST_F(BaseDiscovery, CloneWithoutLocalMainUsesTheRemotesDefault) {
+  const fs::path clone = clone_without_main();
+  expect_base(clone, "origin/HEAD");
+  // Without origin/HEAD, the remote's main.
+  testing::run_shell(clone, "git remote set-head origin -d");
+  expect_base(clone, "origin/main");
+}
+
+TEST_F(BaseDiscovery, MasterRepository) {
+  origin.git("branch -m master");
+  origin.git("checkout -q -b work");
+  commit_change(origin.dir());
+  expect_base(origin.dir(), "master");
+}
+
+TEST_F(BaseDiscovery, MainWinsAndAChosenBaseIsNeverReplaced) {
+  origin.git("branch master");
+  origin.git("checkout -q -b work");
+  commit_change(origin.dir());
+  origin.git("branch -f main work");
+  // main exists (equal to HEAD): the report shows no change, though master differs.
+  const auto plain = run_velquorin(origin.dir(), {});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, run_velquorin(origin.dir(), {"main..HEAD"}).out);
+  // A chosen base that names nothing is git's error, not a discovered base.
+  origin.git("branch -D main");
+  const auto chosen = run_velquorin(origin.dir(), {"--base", "main"});
+  EXPECT_EQ(chosen.status, 1);
+  EXPECT_EQ(
+      chosen.err.rfind("Error: git diff --name-status --find-renames -z main..HEAD -- failed: ", 0),
+      0u)
+      << chosen.err;
+}
+
+TEST_F(BaseDiscovery, NothingToFallBackTo) {
+  origin.git("branch -m trunk");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--head", ":worktree"}}) {
+    const auto out = run_velquorin(origin.dir(), args);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.out, "");
+    EXPECT_EQ(out.err,
+              "Error: no base revision: none of main, master, origin/HEAD, origin/main, "
+              "origin/master names a commit; pass --base or set base in [tool.velquorin]\n");
+  }
+}
+
+}  // namespace
+}  // namespace velquorin
