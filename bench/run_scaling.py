@@ -22,6 +22,9 @@ each ratio near 2):
   long_path one file whose path is about 5N bytes long (stored in the commit only, since no
             file system takes such a path), added at the head with N/2 calls to a changed
             function of another file and a class whose method makes N/2 self-calls of another
+  long_class
+            one class whose name is about 5N bytes long with N/10 methods, every other one
+            changed at the head (every method's qualified name holds the long name)
   reexports N packages, each __init__.py re-exporting the changed function from the next one
             (from .next import target), and a file calling it N times through the first
   subclasses
@@ -30,7 +33,7 @@ each ratio near 2):
 
 Usage: bench/run_scaling.py [--runs N] [--binary PATH] [--previous PATH]
                             [--shapes chain,functions,calls,import_calls,long_caller,long_path,
-                                      reexports,subclasses]
+                                      long_class,reexports,subclasses]
                             [--max-size N] [--timeout S] [--resolution names|project]
 
 --previous runs an earlier executable on the same repositories, side by side; --max-size
@@ -55,6 +58,7 @@ SHAPES = {
     "import_calls": [5_000, 10_000, 20_000, 40_000],
     "long_caller": [5_000, 10_000, 20_000, 40_000],
     "long_path": [5_000, 10_000, 20_000, 40_000],
+    "long_class": [5_000, 10_000, 20_000, 40_000],
     "reexports": [1_000, 2_000, 4_000, 8_000],
     "subclasses": [5_000, 10_000, 20_000, 40_000],
 }
@@ -117,6 +121,12 @@ def base_and_head(shape, n):
         base = {"pkg/util.py": target_source(1)}
         head = {"pkg/util.py": target_source(2), "p" * (5 * n) + ".py": text}
         return base, head
+    if shape == "long_class":
+        def long_class(changed):
+            return "class K%s:\n" % ("x" * 5 * n) + "".join(
+                "    def m%d(self, value):\n        return value + %d\n\n" %
+                (i, i + (changed and i % 2)) for i in range(n // 10))
+        return {"pkg/long.py": long_class(False)}, {"pkg/long.py": long_class(True)}
     if shape == "reexports":
         base = {"pkg/util.py": target_source(1)}
         head = {"pkg/util.py": target_source(2)}

@@ -15,14 +15,17 @@ declare -gA _velquorin_values=(
   [--limit]=all
   [--caller-preview-limit]=@none
   [--repo]=@dirs
+  [--config]=@files
   [--resolution]='names project'
 )
 # Options without a value.
-declare -ga _velquorin_flags=(--json --verbose --allow-parse-errors --help)
+declare -ga _velquorin_flags=(--json --verbose --allow-parse-errors --no-config --help)
 # Options that exclude each other: each excludes the ones listed for it.
 declare -gA _velquorin_excludes=(
   [--json]=--format
   [--format]=--json
+  [--config]=--no-config
+  [--no-config]=--config
 )
 
 # Adds every line of standard input that starts with $2 to COMPREPLY, shell-quoted, behind the

@@ -63,6 +63,8 @@ complete -c velquorin -n '__velquorin_unused limit' -l limit -x -a all -d 'Maxim
 complete -c velquorin -n '__velquorin_unused caller-preview-limit' -l caller-preview-limit -x -d 'Maximum caller/test references to preview per report item'
 complete -c velquorin -n '__velquorin_unused allow-parse-errors' -l allow-parse-errors -d 'Return partial facts when Python parse errors are present'
 complete -c velquorin -n '__velquorin_unused repo' -l repo -x -a '(__fish_complete_directories)' -d 'Repository root'
+complete -c velquorin -n '__velquorin_unused config no-config' -l config -r -F -d 'Read settings from [tool.velquorin] in this TOML file'
+complete -c velquorin -n '__velquorin_unused no-config config' -l no-config -d 'Read no settings file'
 complete -c velquorin -n '__velquorin_unused resolution' -l resolution -x -a 'names project' -d 'How references reach a changed symbol'
 complete -c velquorin -s h -l help -d 'Print help'
 complete -c velquorin -n 'not string match -q -- "-*" (commandline -ct)' -a '(__velquorin_range)' -d 'git ref'

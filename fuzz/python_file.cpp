@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(symbol.start_line >= 1 && symbol.start_line <= symbol.end_line,
                "symbol lines out of order");
     FUZZ_CHECK(symbol.body_hash.size() == 16, "body hash is not 16 hex digits");
-    FUZZ_CHECK(velquorin::is_valid_utf8(symbol.qualified_name), "name is not UTF-8");
+    FUZZ_CHECK(velquorin::is_valid_utf8(symbol.qualified_name.str()), "name is not UTF-8");
   }
   FUZZ_CHECK(extraction.references == references, "references differ");
   return 0;

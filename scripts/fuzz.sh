@@ -2,10 +2,10 @@
 # Runs one libFuzzer harness (or all of them, one after the other) for SECONDS each:
 #   scripts/fuzz.sh NAME [SECONDS] [libFuzzer options...]    scripts/fuzz.sh all [SECONDS]
 # NAME is a harness under fuzz/ (name_status, tree_listing, signature, python_file,
-# report_render, utf8_lossy). The committed seeds are in fuzz/corpus/NAME; new inputs go to
-# build-asan/fuzz/corpus/NAME (or $FUZZ_CORPUS/NAME). A finding is written to build-asan/fuzz/
-# as crash-*, leak-* or timeout-* and ends the run with a non-zero status; rerun one input with
-# build-asan/fuzz/fuzz_NAME FILE.
+# report_render, settings_table, utf8_lossy). The committed seeds are in fuzz/corpus/NAME; new
+# inputs go to build-asan/fuzz/corpus/NAME (or $FUZZ_CORPUS/NAME). A finding is written to
+# build-asan/fuzz/ as crash-*, leak-* or timeout-* and ends the run with a non-zero status; rerun
+# one input with build-asan/fuzz/fuzz_NAME FILE.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [ $# -lt 1 ]; then

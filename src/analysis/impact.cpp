@@ -4,6 +4,7 @@
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact_rules.hpp"
 #include "analysis/impact_search.hpp"
+#include "analysis/source_roots.hpp"
 #include "core/text.hpp"
 
 namespace velquorin {
@@ -27,16 +28,27 @@ std::string module_name(std::string_view path) {
   return name;
 }
 
-ModuleIndex build_module_index(const std::vector<PythonSymbol>& symbols) {
+std::string module_name(std::string_view path, const std::vector<std::string>& source_roots) {
+  return module_name(path_below_source_root(path, source_roots));
+}
+
+ModuleIndex build_module_index(const std::vector<PythonSymbol>& symbols,
+                               const std::vector<std::string>& source_roots) {
   ModuleIndex index;
   const std::string* last_path = nullptr;
   std::set<std::string>* names = nullptr;
+  const void* last_owner = nullptr;
   for (const PythonSymbol& symbol : symbols) {
     // A file's symbols are adjacent, so the module name is computed once per file.
     if (last_path == nullptr || *last_path != symbol.path) {
-      names = &index[module_name(symbol.path)];
+      names = &index[module_name(symbol.path, source_roots)];
       last_path = &symbol.path;
+      last_owner = nullptr;
     }
+    // The members of one class follow each other and share their top-level name.
+    const SharedText& owner = symbol.qualified_name.owner();
+    if (owner.identity() != nullptr && owner.identity() == last_owner) continue;
+    last_owner = owner.identity();
     names->emplace(top_level_name(symbol.qualified_name));
   }
   return index;
@@ -65,7 +77,7 @@ std::optional<ReferenceHit> match_target(const ImpactTarget& target, const Refer
   if (match == NameMatch::if_caller_in_same_class && !caller_in_same_class(target, caller))
     return std::nullopt;
   std::optional<SharedText> caller_name;
-  if (caller != nullptr) caller_name = SharedText(caller->qualified_name);
+  if (caller != nullptr) caller_name = SharedText(caller->qualified_name.str());
   return make_hit(reference, std::move(caller_name), changed_paths.contains(reference.path.view()));
 }
 
@@ -74,16 +86,18 @@ std::optional<ReferenceHit> match_target(const ImpactTarget& target, const Refer
 std::optional<ReferenceHit> match_reference(const SymbolChange& change, const Reference& reference,
                                             const std::vector<PythonSymbol>& symbols,
                                             const ModuleIndex& index,
-                                            const ChangedPaths& changed_paths) {
-  const auto target = make_target(change);
+                                            const ChangedPaths& changed_paths,
+                                            const std::vector<std::string>& source_roots) {
+  const auto target = make_target(change, source_roots);
   if (!target) return std::nullopt;
   return match_target(*target, reference, symbols, index, changed_paths);
 }
 
 ReferenceImpact collect_impact(const SymbolChange& change, const ReferenceIndex& references,
                                const std::vector<PythonSymbol>& symbols, const ModuleIndex& index,
-                               const ChangedPaths& changed_paths) {
-  const auto target = make_target(change);
+                               const ChangedPaths& changed_paths,
+                               const std::vector<std::string>& source_roots) {
+  const auto target = make_target(change, source_roots);
   std::vector<ReferenceHit> hits;
   if (target)
     for (const Reference& reference : references)
@@ -97,9 +111,10 @@ void analyze_callers(std::vector<SymbolChange>& changes, const ReferenceIndex& b
                      const std::vector<PythonSymbol>& before_symbols,
                      const ReferenceIndex& after_references, const ModuleIndex& after_index,
                      const std::vector<PythonSymbol>& after_symbols,
-                     const std::vector<FileChange>& file_changes) {
+                     const std::vector<FileChange>& file_changes,
+                     const std::vector<std::string>& source_roots) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
-  const ImpactTargets targets = index_targets(changes);
+  const ImpactTargets targets = index_targets(changes, source_roots);
   std::vector<ReferenceImpact> before =
       collect_impacts(targets, before_references, before_symbols, before_index, changed_paths);
   std::vector<ReferenceImpact> after =
@@ -115,10 +130,12 @@ void analyze_callers(std::vector<SymbolChange>& changes, const ReferenceIndex& b
 
 void analyze_tests(std::vector<SymbolChange>& changes, const ReferenceIndex& test_references,
                    const std::vector<PythonSymbol>& test_symbols, const ModuleIndex& after_index,
-                   const std::vector<FileChange>& file_changes) {
+                   const std::vector<FileChange>& file_changes,
+                   const std::vector<std::string>& source_roots) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
-  std::vector<ReferenceImpact> tests = collect_impacts(index_targets(changes), test_references,
-                                                       test_symbols, after_index, changed_paths);
+  std::vector<ReferenceImpact> tests =
+      collect_impacts(index_targets(changes, source_roots), test_references, test_symbols,
+                      after_index, changed_paths);
   for (std::size_t i = 0; i < changes.size(); ++i)
     changes[i].test_impact = std::move(tests[i]);
 }

@@ -10,13 +10,14 @@
 
 namespace velquorin {
 
-std::optional<ImpactTarget> make_target(const SymbolChange& change) {
+std::optional<ImpactTarget> make_target(const SymbolChange& change,
+                                        const std::vector<std::string>& source_roots) {
   const PythonSymbol* symbol =
       change.after ? &*change.after : (change.before ? &*change.before : nullptr);
   if (symbol == nullptr) return std::nullopt;
   ImpactTarget target;
   target.symbol = symbol;
-  target.module = module_name(symbol->path);
+  target.module = module_name(symbol->path, source_roots);
   target.top_level = top_level_name(symbol->qualified_name);
   target.simple = simple_name(symbol->qualified_name);
   target.is_method = symbol->kind == SymbolKind::method;
@@ -45,13 +46,6 @@ void fold_enclosing(const PythonSymbol*& candidate, const PythonSymbol& symbol,
 
 namespace {
 
-// Text before the last "." of a qualified name; absent when it has none.
-std::optional<std::string_view> owner_of(std::string_view qualified_name) {
-  const auto dot = qualified_name.rfind('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  return qualified_name.substr(0, dot);
-}
-
 NameMatch match_unresolved(const ImpactTarget& target, const Reference& reference, bool same_file) {
   if (reference.name != target.simple) return NameMatch::no;
   if (!target.is_method) return is_common_name(reference.name) ? NameMatch::no : NameMatch::yes;
@@ -59,7 +53,7 @@ NameMatch match_unresolved(const ImpactTarget& target, const Reference& referenc
   if (!same_file && !paths_equal(reference.path, target.symbol->path)) return NameMatch::no;
   if (!reference.receiver || (*reference.receiver != "self" && *reference.receiver != "cls"))
     return NameMatch::no;
-  if (!owner_of(target.symbol->qualified_name)) return NameMatch::no;
+  if (!target.symbol->qualified_name.has_owner()) return NameMatch::no;
   return NameMatch::if_caller_in_same_class;
 }
 
@@ -84,9 +78,10 @@ NameMatch match_names(const ImpactTarget& target, const Reference& reference,
 
 bool caller_in_same_class(const ImpactTarget& target, const PythonSymbol* caller) {
   if (caller == nullptr) return false;
-  const auto caller_owner = owner_of(caller->qualified_name);
-  const auto target_owner = owner_of(target.symbol->qualified_name);
-  return caller_owner && target_owner && *caller_owner == *target_owner;
+  const QualifiedName& caller_name = caller->qualified_name;
+  const QualifiedName& target_name = target.symbol->qualified_name;
+  return caller_name.has_owner() && target_name.has_owner() &&
+         caller_name.owner() == target_name.owner();
 }
 
 ReferenceHit make_hit(const Reference& reference, std::optional<SharedText> caller,

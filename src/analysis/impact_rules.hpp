@@ -17,14 +17,15 @@ namespace velquorin {
 // What every reference is compared with, computed once per change.
 struct ImpactTarget {
   const PythonSymbol* symbol = nullptr;  // the head symbol when present, else the base one
-  std::string module;                    // module_name of the symbol's path
+  std::string module;                    // module_name of the symbol's path (below its root)
   std::string_view top_level;            // top_level_name of its qualified name
   std::string_view simple;               // simple_name of its qualified name
   bool is_method = false;
 };
 
 // The target of `change`; absent only for a change that holds no symbol at all.
-std::optional<ImpactTarget> make_target(const SymbolChange& change);
+std::optional<ImpactTarget> make_target(const SymbolChange& change,
+                                        const std::vector<std::string>& source_roots = {});
 
 // Call names too common to match an unbound call to a function or class by name alone.
 bool is_common_name(std::string_view name);

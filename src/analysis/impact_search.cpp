@@ -8,11 +8,12 @@
 
 namespace velquorin {
 
-ImpactTargets index_targets(const std::vector<SymbolChange>& changes) {
+ImpactTargets index_targets(const std::vector<SymbolChange>& changes,
+                            const std::vector<std::string>& source_roots) {
   ImpactTargets out;
   out.targets.reserve(changes.size());
   for (const SymbolChange& change : changes)
-    out.targets.push_back(make_target(change));
+    out.targets.push_back(make_target(change, source_roots));
   for (std::uint32_t i = 0; i < out.targets.size(); ++i) {
     if (!out.targets[i]) continue;
     const ImpactTarget& target = *out.targets[i];
@@ -126,7 +127,7 @@ std::vector<ReferenceImpact> collect_impacts(const ImpactTargets& targets,
   const auto caller_name = [&](const PythonSymbol* symbol) -> std::optional<SharedText> {
     if (symbol == nullptr) return std::nullopt;
     auto [it, inserted] = caller_names.try_emplace(symbol);
-    if (inserted) it->second = SharedText(symbol->qualified_name);
+    if (inserted) it->second = SharedText(symbol->qualified_name.str());
     return it->second;
   };
 

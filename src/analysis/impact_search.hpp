@@ -36,8 +36,9 @@ struct ImpactTargets {
   std::unordered_map<std::string_view, ChangesByName> by_import;
 };
 
-// `changes` must outlive the result.
-ImpactTargets index_targets(const std::vector<SymbolChange>& changes);
+// `changes` must outlive the result. Module names are taken below `source_roots`.
+ImpactTargets index_targets(const std::vector<SymbolChange>& changes,
+                            const std::vector<std::string>& source_roots = {});
 
 // The impact of every indexed change in one snapshot, in change order; each the same as
 // collect_impact gives.

@@ -17,23 +17,25 @@ std::unique_ptr<RecordCache> RecordCache::open(const CacheSettings& settings) {
 RecordCache::RecordCache(std::unique_ptr<RecordStore> store)
     : store_(std::move(store)), stamp_(record_stamp()) {}
 
-std::optional<std::string> RecordCache::find(std::string_view content_id, std::string_view path) {
-  const std::string key = record_key(stamp_, content_id, path);
+std::optional<std::string> RecordCache::find(std::string_view content_id, std::string_view path,
+                                             std::string_view import_path) {
+  const std::string key = record_key(stamp_, content_id, path, import_path);
   auto entry = store_->find(key);
   if (!entry || !entry_is_intact(stamp_, key, *entry)) return std::nullopt;
   return entry;
 }
 
 std::optional<FileRecords> RecordCache::decode(std::string_view content_id, std::string_view path,
-                                               std::string_view entry) const {
-  return decode_entry(stamp_, record_key(stamp_, content_id, path), path, entry);
+                                               std::string_view entry,
+                                               std::string_view import_path) const {
+  return decode_entry(stamp_, record_key(stamp_, content_id, path, import_path), path, entry);
 }
 
 void RecordCache::remember(std::string_view content_id, std::string_view path,
-                           const FileRecords& records) {
+                           const FileRecords& records, std::string_view import_path) {
   // Short of memory, the records are simply not stored.
   try {
-    std::string key = record_key(stamp_, content_id, path);
+    std::string key = record_key(stamp_, content_id, path, import_path);
     auto entry = encode_entry(stamp_, key, path, records);
     if (!entry) return;
     std::lock_guard lock(mutex_);

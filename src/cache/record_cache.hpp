@@ -23,15 +23,19 @@ class RecordCache {
   static std::unique_ptr<RecordCache> open(const CacheSettings& settings);
 
   // The intact stored entry of the file `path` with contents `content_id`, or nothing. From
-  // one thread at a time.
-  std::optional<std::string> find(std::string_view content_id, std::string_view path);
+  // one thread at a time. `import_path`, when not empty, is where the file's relative imports
+  // climb from (see record_key).
+  std::optional<std::string> find(std::string_view content_id, std::string_view path,
+                                  std::string_view import_path = {});
 
   // The records of an entry that `find` gave; nothing if it cannot be decoded. Any thread.
   std::optional<FileRecords> decode(std::string_view content_id, std::string_view path,
-                                    std::string_view entry) const;
+                                    std::string_view entry,
+                                    std::string_view import_path = {}) const;
 
   // Queues the records of a parsed file for storing. Any thread.
-  void remember(std::string_view content_id, std::string_view path, const FileRecords& records);
+  void remember(std::string_view content_id, std::string_view path, const FileRecords& records,
+                std::string_view import_path = {});
 
   // Stores what was queued, and the use of what was found. Once, after the last `find`.
   void flush();

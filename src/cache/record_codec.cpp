@@ -1,9 +1,9 @@
 // Entry layout: a 32-byte header (magic "VQRC", layout version, stamp, payload size and a
 // SipHash of key and payload, all little-endian), then the payload: the parse-error flag, the
 // symbols and the references, integers as LEB128 varints and texts as length plus bytes. The
-// optional texts of references, which many references share (an import's module), are
-// written once per entry: each is 0 (absent), 1 followed by a text new to the entry, or
-// 2 + the position of an earlier new text.
+// texts that many records share (a symbol's owner classes, a reference's module) are written
+// once per entry: each is 0 (absent), 1 followed by a text new to the entry, or 2 + the
+// position of an earlier new text.
 #include "cache/record_codec.hpp"
 
 #include <array>
@@ -139,13 +139,16 @@ class TextTableWriter {
   std::unordered_map<std::string_view, std::uint64_t> by_content_;
 };
 
-// Reads what TextTableWriter wrote, sharing each text among the references that name it.
+// Reads what TextTableWriter wrote, sharing each text among the records that name it.
 class TextTableReader {
  public:
+  // `owners`: the texts are owners of qualified names, shared with equal owners elsewhere.
+  explicit TextTableReader(bool owners = false) : owners_(owners) {}
+
   std::optional<SharedText> optional_text(Reader& r) {
     const std::uint64_t code = r.number();
     if (code == 0) return std::nullopt;
-    if (code == 1) return texts_.emplace_back(r.text());
+    if (code == 1) return texts_.emplace_back(owners_ ? shared_owner(r.text()) : r.text());
     if (code - 2 >= texts_.size()) {
       r.fail_now();
       return std::nullopt;
@@ -154,6 +157,7 @@ class TextTableReader {
   }
 
  private:
+  bool owners_;
   std::vector<SharedText> texts_;
 };
 
@@ -205,7 +209,8 @@ Signature read_signature(Reader& r) {
 
 }  // namespace
 
-std::string record_key(std::uint64_t stamp, std::string_view content_id, std::string_view path) {
+std::string record_key(std::uint64_t stamp, std::string_view content_id, std::string_view path,
+                       std::string_view import_path) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string key;
   key.reserve(18 + content_id.size() + path.size());
@@ -215,6 +220,10 @@ std::string record_key(std::uint64_t stamp, std::string_view content_id, std::st
   key.append(content_id);
   key.push_back(' ');
   key.append(path);
+  if (!import_path.empty()) {
+    key.push_back('\0');
+    key.append(import_path);
+  }
   return key;
 }
 
@@ -224,9 +233,12 @@ std::optional<std::string> encode_entry(std::uint64_t stamp, std::string_view ke
   w.out.resize(kHeaderSize);
   w.flag(records.has_parse_errors);
   w.number(records.symbols.size());
+  TextTableWriter owners;
   for (const PythonSymbol& s : records.symbols) {
     if (s.path != path) return std::nullopt;
-    w.text(s.qualified_name);
+    const QualifiedName& name = s.qualified_name;
+    owners.optional_text(w, name.has_owner() ? std::optional(name.owner()) : std::nullopt);
+    w.text(name.name());
     w.number(static_cast<std::uint64_t>(s.kind));
     w.text(s.signature_text);
     w.flag(s.signature.has_value());
@@ -277,9 +289,11 @@ std::optional<FileRecords> decode_entry(std::uint64_t stamp, std::string_view ke
   FileRecords records;
   records.has_parse_errors = r.flag();
   records.symbols.resize(r.count());
+  TextTableReader owners(true);
   for (PythonSymbol& s : records.symbols) {
     s.path = path;
-    s.qualified_name = r.text();
+    auto owner = owners.optional_text(r);
+    s.qualified_name = QualifiedName(owner.value_or(SharedText()), r.text());
     s.kind = static_cast<SymbolKind>(r.choice(kSymbolKinds));
     s.signature_text = r.text();
     if (r.flag()) s.signature = read_signature(r);

@@ -12,13 +12,15 @@
 namespace velquorin {
 
 // Layout of an entry; bump it whenever `encode_entry` writes anything differently.
-// 3: references also hold the facts of project resolution (star imports, assignments, returns,
-// decorators) and the receivers super() and self.name.
-inline constexpr std::uint32_t kRecordLayoutVersion = 3;
+// 4: references also hold the facts of project resolution (star imports, assignments, returns,
+// decorators) and the receivers super(), self.name and callee().
+inline constexpr std::uint32_t kRecordLayoutVersion = 4;
 
 // The key of the records of the file `path` whose contents have the id `content_id`, for
-// records made under `stamp` (see record_stamp).
-std::string record_key(std::uint64_t stamp, std::string_view content_id, std::string_view path);
+// records made under `stamp` (see record_stamp). A file whose relative imports climb from
+// another path (below a source root) names it in `import_path`, after a NUL that no path holds.
+std::string record_key(std::uint64_t stamp, std::string_view content_id, std::string_view path,
+                       std::string_view import_path = {});
 
 // The entry for `records` under `key`; nothing when a record names another path than `path`
 // (such records cannot be rebuilt from the key, so they are not stored).

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cache/private_location.hpp"
+
 namespace velquorin {
 
 namespace {
@@ -82,15 +84,16 @@ std::unique_ptr<RecordStore> RecordStore::open(const CacheSettings& settings) {
 
 std::unique_ptr<RecordStore> RecordStore::open(const CacheSettings& settings, std::int64_t now) {
   if (!settings.enabled || settings.directory.empty()) return nullptr;
-  std::error_code error;
-  std::filesystem::create_directories(settings.directory, error);
-  if (error) return nullptr;
+  // Whatever another user could have planted or may change leaves the cache off.
+  if (!prepare_private_folder(settings.directory)) return nullptr;
   const std::string path = (std::filesystem::path(settings.directory) / kRecordStoreFile).string();
+  if (!prepare_private_file(path)) return nullptr;
   sqlite3* db = nullptr;
   int code = open_database(path, &db);
   if (is_damage(code)) {
     sqlite3_close(db);
     remove_database(path);
+    if (!prepare_private_file(path)) return nullptr;
     code = open_database(path, &db);
   }
   if (code != SQLITE_OK) {

@@ -22,8 +22,10 @@ inline constexpr const char* kRecordStoreFile = "records.sqlite3";
 
 class RecordStore {
  public:
-  // Opens the store in `settings.directory`, creating folder and database when missing (a
-  // damaged database is replaced); nothing when it cannot be opened or created.
+  // Opens the store in `settings.directory`, creating folder and database when missing (mode
+  // 0700 and 0600; a damaged database is replaced); nothing when it cannot be opened or
+  // created, or when the folder or the database is a symbolic link, belongs to another user or
+  // may be written by group or others.
   static std::unique_ptr<RecordStore> open(const CacheSettings& settings);
   // The same, for a run at `now` (seconds since the epoch; entry use times are taken from it).
   static std::unique_ptr<RecordStore> open(const CacheSettings& settings, std::int64_t now);

@@ -82,6 +82,8 @@ RunOptions resolve_options(const Cli& cli) {
   options.limit = cli.limit;
   options.caller_preview_limit = cli.caller_preview_limit;
   options.allow_parse_errors = cli.allow_parse_errors;
+  options.config = cli.config;
+  options.no_config = cli.no_config;
   options.resolution = cli.resolution;
   return options;
 }

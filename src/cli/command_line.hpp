@@ -24,6 +24,8 @@ struct Cli {
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
   std::string repo = ".";
+  std::optional<std::string> config;
+  bool no_config = false;
   Resolution resolution = Resolution::names;
 };
 

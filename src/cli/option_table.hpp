@@ -19,6 +19,8 @@ enum class OptionId {
   caller_preview_limit,
   allow_parse_errors,
   repo,
+  config,
+  no_config,
   resolution,
 };
 

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "analysis/resolution.hpp"
+#include "cli/option_table.hpp"
 #include "git/worktree_revision.hpp"
 
 namespace velquorin {
@@ -37,6 +41,17 @@ struct RunOptions {
   bool base_explicit = false;
   // RANGE was LEFT...RIGHT: the run compares the merge base of `base` and `head` with `head`.
   bool symmetric_range = false;
+  // Repository-relative folders that hold top-level packages (such as src): module names and
+  // relative imports of the files below one are taken from their path below it.
+  std::vector<std::string> source_roots;
+  // Gitignore-style patterns of repository paths that the run leaves out entirely.
+  std::vector<std::string> exclude;
+  // Settings come from the file `config` names, else from pyproject.toml at the top level of
+  // the work tree; from neither with `no_config`.
+  std::optional<std::string> config;
+  bool no_config = false;
+  // The options the command line gave: settings never override them.
+  std::set<OptionId> given;
 };
 
 }  // namespace velquorin

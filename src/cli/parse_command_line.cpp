@@ -47,7 +47,8 @@ std::string invalid_utf8(std::string_view target) {
 // Stores one option value into `cli`; returns the error message, or an empty text.
 std::string apply_value(Cli& cli, const OptionSpec& spec, const std::string& value) {
   const std::string display = option_display(spec);
-  if (spec.id != OptionId::repo && !is_valid_utf8(value)) return invalid_utf8(display);
+  if (spec.id != OptionId::repo && spec.id != OptionId::config && !is_valid_utf8(value))
+    return invalid_utf8(display);
   switch (spec.id) {
     case OptionId::base:
       cli.base = value;
@@ -57,6 +58,12 @@ std::string apply_value(Cli& cli, const OptionSpec& spec, const std::string& val
       return "";
     case OptionId::repo:
       cli.repo = value;
+      return "";
+    case OptionId::config:
+      cli.config = value;
+      return "";
+    case OptionId::no_config:
+      cli.no_config = true;
       return "";
     case OptionId::format:
       if (value == "yaml") {
@@ -190,7 +197,12 @@ std::variant<RunOptions, CliExit> parse_command_line(const std::vector<std::stri
     return usage_error("the argument '--json' cannot be used with " +
                        quoted(option_display(option_spec(OptionId::format))));
 
+  if (cli.config && cli.no_config)
+    return usage_error("the argument " + quoted(option_display(option_spec(OptionId::config))) +
+                       " cannot be used with '--no-config'");
+
   RunOptions options = resolve_options(cli);
+  options.given = seen;
   if (seen.count(OptionId::base) > 0) options.base_explicit = true;
   const std::string base_source =
       cli.range ? std::string(kRangeDisplay) : option_display(option_spec(OptionId::base));

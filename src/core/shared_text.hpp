@@ -19,6 +19,9 @@ class SharedText {
       : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
   SharedText(std::string_view text) : SharedText(std::string(text)) {}
   SharedText(const char* text) : SharedText(std::string(text)) {}
+  // Shares a text held elsewhere (a table of texts that are shared by content, say).
+  explicit SharedText(std::shared_ptr<const std::string> text)
+      : text_(text && !text->empty() ? std::move(text) : nullptr) {}
 
   const std::string& str() const { return text_ ? *text_ : empty_string(); }
   std::string_view view() const { return str(); }

@@ -1,6 +1,7 @@
 // Turns git's NUL-separated name-status listing into file changes, with untracked files in
 // working-tree mode.
 #include "git/changed_files.hpp"
+#include "git/excluded_paths.hpp"
 
 #include <set>
 
@@ -89,16 +90,19 @@ Result<std::vector<FileChange>> parse_name_status(std::string_view output) {
 }
 
 Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, const std::string& base,
-                                                   const std::string& head) {
+                                                   const std::string& head,
+                                                   const std::vector<std::string>& excluded) {
   if (head != kWorktree) {
     Result<std::string> diff = run_git_bytes(
-        runner, {"diff", "--name-status", "--find-renames", "-z", base + ".." + head, "--"});
+        runner,
+        limited_to({"diff", "--name-status", "--find-renames", "-z", base + ".." + head, "--"},
+                   excluded));
     if (!diff) return std::move(diff).error();
     return parse_name_status(*diff);
   }
 
-  Result<std::string> diff =
-      run_git_bytes(runner, {"diff", "--name-status", "--find-renames", "-z", base, "--"});
+  Result<std::string> diff = run_git_bytes(
+      runner, limited_to({"diff", "--name-status", "--find-renames", "-z", base, "--"}, excluded));
   if (!diff) return std::move(diff).error();
   Result<std::vector<FileChange>> parsed = parse_name_status(*diff);
   if (!parsed) return parsed;
@@ -108,8 +112,8 @@ Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, cons
   for (const FileChange& change : changes)
     known.insert(change.path);
 
-  Result<std::string> untracked =
-      run_git_bytes(runner, {"ls-files", "--others", "--exclude-standard", "-z"});
+  Result<std::string> untracked = run_git_bytes(
+      runner, limited_to({"ls-files", "--others", "--exclude-standard", "-z"}, excluded));
   if (!untracked) return std::move(untracked).error();
   for (std::string_view raw : split_nul_fields(*untracked)) {
     if (raw.empty()) continue;

@@ -17,8 +17,10 @@ namespace velquorin {
 Result<std::vector<FileChange>> parse_name_status(std::string_view output);
 
 // The changed files between `base` and `head`; with `head` ":worktree", the diff of `base`
-// against the working tree followed by the untracked files that are not ignored.
+// against the working tree followed by the untracked files that are not ignored. Paths that
+// `excluded` (pathspecs of exclude_pathspecs) leaves out are not listed.
 Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, const std::string& base,
-                                                   const std::string& head);
+                                                   const std::string& head,
+                                                   const std::vector<std::string>& excluded = {});
 
 }  // namespace velquorin

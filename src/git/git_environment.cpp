@@ -29,6 +29,15 @@ constexpr std::string_view kRepositoryLocalVariables[] = {
     "GIT_COMMON_DIR",
 };
 
+// The variables that change what every pathspec means (literal, glob, case-insensitive): the
+// exclude patterns of a run must be read as written.
+constexpr std::string_view kPathspecVariables[] = {
+    "GIT_LITERAL_PATHSPECS",
+    "GIT_GLOB_PATHSPECS",
+    "GIT_NOGLOB_PATHSPECS",
+    "GIT_ICASE_PATHSPECS",
+};
+
 // Settings given through GIT_CONFIG_COUNT: they outrank every configuration file and reach the
 // git processes git itself starts (submodule checks, lazy fetches of a partial clone).
 constexpr std::pair<std::string_view, std::string_view> kReadOnlySettings[] = {
@@ -49,6 +58,9 @@ bool replaced(std::string_view entry) {
   const std::string_view name = entry.substr(0, equals);
   for (std::string_view local : kRepositoryLocalVariables) {
     if (name == local) return true;
+  }
+  for (std::string_view pathspec : kPathspecVariables) {
+    if (name == pathspec) return true;
   }
   // Set here: left behind by a dropped GIT_CONFIG_COUNT, or set by the caller, the caller's
   // values could only clash with these.

@@ -19,6 +19,9 @@ using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 
 struct ParsedModule {
   std::string path;
+  // Where relative imports climb from when it differs from `path`: the path below the file's
+  // source root (so "from . import x" in src/pkg/mod.py names pkg). Empty: `path`.
+  std::string import_path;
   std::string source;
   TreePtr tree;
   bool has_parse_errors = false;

@@ -60,7 +60,8 @@ void ReferenceCollector::handle_import(TSNode node) {
 
 void ReferenceCollector::handle_from_import(TSNode node) {
   finish_all_waiting();
-  for (NameBinding& binding : parse_from_import(text(node), module.path)) {
+  for (NameBinding& binding : parse_from_import(
+           text(node), module.import_path.empty() ? module.path : module.import_path)) {
     Reference& ref = append(ReferenceKind::from_import, node);
     ref.name = binding.bound_name;
     const SharedText imported_name(std::move(binding.imported_name));

@@ -71,7 +71,8 @@ std::vector<std::string> describe_changes(const SymbolChange& change) {
 ReportItem build_report_item(const SymbolChange& change, DetailLevel detail,
                              std::uint64_t caller_preview_limit) {
   ReportItem item;
-  item.symbol = decode_utf8_lossy(change.path) + "::" + decode_utf8_lossy(change.qualified_name);
+  item.symbol =
+      decode_utf8_lossy(change.path) + "::" + decode_utf8_lossy(change.qualified_name.str());
   item.changes = describe_changes(change);
 
   if (change.has_kind(ChangeKind::signature_changed) && change.before && change.after) {

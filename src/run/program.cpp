@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/command_line.hpp"
+#include "cli/settings.hpp"
 #include "core/out_of_memory.hpp"
 #include "core/write_all.hpp"
 #include "git/top_level.hpp"
@@ -24,29 +25,29 @@ int fail(const Error& error) {
   return 1;
 }
 
-// What the command line leaves to the repository: the top level to work in (a run from a
-// subfolder sees the whole repository), then the base revision.
-Result<RunOptions> settle_options(RunOptions options) {
-  const std::shared_ptr<const GitEnvironment> environment = make_git_environment(environ);
-  Result<std::string> top = resolve_top_level(GitRunner{options.repo, environment});
-  if (!top) return std::move(top).error();
-  options.repo = std::move(*top);
-  const GitRunner runner{options.repo, environment};
-  return settle_base(runner, std::move(options));
-}
-
-// The run after the command line: analysis, report, output. `step` names what it is doing.
-int run_options(const RunOptions& given, const char*& step) {
+// The run after the command line: what it leaves to the repository (the top level to work in,
+// so that a run from a subfolder sees the whole repository; the settings file found there; the
+// base revision), then analysis, report, output. `step` names what it is doing.
+int run_options(RunOptions given, const char*& step) {
   step = "reading the repository";
-  Result<RunOptions> settled = settle_options(given);
+  const std::shared_ptr<const GitEnvironment> environment = make_git_environment(environ);
+  Result<std::string> top = resolve_top_level(GitRunner{given.repo, environment});
+  if (!top) return fail(top.error());
+  given.repo = std::move(*top);
+  // A bad settings file is a command-line error: the run never starts.
+  if (Status applied = apply_settings_file(given); !applied) {
+    write_all(STDERR_FILENO, "error: " + applied.error().message + "\n");
+    return 2;
+  }
+  const GitRunner runner{given.repo, environment};
+  Result<RunOptions> settled = settle_base(runner, std::move(given));
   if (!settled) return fail(settled.error());
   const RunOptions& options = *settled;
   // On a terminal, a long run shows what it is doing on standard error; the line is erased
   // before the report or an error is written (also when an exception leaves this function).
   RunProgress progress;
   ProgressLine progress_line(progress, STDERR_FILENO, progress_line_wanted(STDERR_FILENO));
-  auto result = run_analysis(options.repo, options.base, options.head, options.allow_parse_errors,
-                             &progress, options.resolution);
+  auto result = run_analysis(options, &progress);
   if (!result) {
     progress_line.finish();
     return fail(result.error());
@@ -88,7 +89,7 @@ int run_program(const std::vector<std::string>& args) {
       write_all(STDERR_FILENO, exit->err);
       return exit->status;
     }
-    return run_options(std::get<RunOptions>(parsed), step);
+    return run_options(std::move(std::get<RunOptions>(parsed)), step);
   } catch (const std::bad_alloc&) {
     // Nothing has reached standard output: the report is written in one piece at the end.
     try {

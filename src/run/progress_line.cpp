@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "core/write_all.hpp"
+#include "run/thread_allocator.hpp"
 
 namespace velquorin {
 
@@ -77,18 +79,23 @@ void ProgressLine::finish() {
 
 void ProgressLine::tick(std::chrono::steady_clock::time_point start,
                         std::chrono::milliseconds delay) {
-  std::string last;
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto next = start + delay;
-  while (!wake_.wait_until(lock, next, [this] { return stopping_; })) {
-    // The width is asked again each time: the terminal may have been resized meanwhile.
-    std::string text = fit_progress_text(progress_text(progress_), terminal_columns(fd_));
-    if (text != last) {
-      write_all(fd_, std::string(kEraseLine.substr(0, 1)) + text + "\x1b[K");
-      shown_ = true;
-      last = std::move(text);
+  // Short of memory, the line just stops being updated; the run reports it.
+  if (!start_thread_allocator()) return;
+  try {
+    std::string last;
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto next = start + delay;
+    while (!wake_.wait_until(lock, next, [this] { return stopping_; })) {
+      // The width is asked again each time: the terminal may have been resized meanwhile.
+      std::string text = fit_progress_text(progress_text(progress_), terminal_columns(fd_));
+      if (text != last) {
+        write_all(fd_, std::string(kEraseLine.substr(0, 1)) + text + "\x1b[K");
+        shown_ = true;
+        last = std::move(text);
+      }
+      next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     }
-    next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  } catch (const std::bad_alloc&) {
   }
 }
 

@@ -13,6 +13,7 @@
 #include "cli/options.hpp"
 #include "core/out_of_memory.hpp"
 #include "git/changed_files.hpp"
+#include "git/excluded_paths.hpp"
 #include "git/private_index.hpp"
 #include "python/parsed_module.hpp"
 #include "run/snapshot_builder.hpp"
@@ -43,26 +44,31 @@ namespace {
 // The working-tree diff refreshes the index it reads and writes it back, so it reads a private
 // copy, removed again before this returns, whatever the outcome.
 Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std::string& base,
-                                             const std::string& head) {
-  if (head != kWorktree) return list_changed_files(runner, base, head);
+                                             const std::string& head,
+                                             const std::vector<std::string>& excluded) {
+  if (head != kWorktree) return list_changed_files(runner, base, head, excluded);
   Result<std::optional<PrivateIndex>> index = copy_repository_index(runner.repo);
   if (!index) return std::move(index).error();
   // Without a repository git fails on its own, and the plain runner gives its message.
-  if (!index->has_value()) return list_changed_files(runner, base, head);
+  if (!index->has_value()) return list_changed_files(runner, base, head, excluded);
   const GitRunner private_runner{runner.repo,
                                  make_git_environment(environ, (*index)->index_path())};
-  return list_changed_files(private_runner, base, head);
+  return list_changed_files(private_runner, base, head, excluded);
 }
 
 // The analysis; `step` names what it is doing, for an out-of-memory error.
-Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
-                               const std::string& head, bool allow_parse_errors,
-                               Resolution resolution, RunProgress& counters, const char*& step) {
+Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
+                               const char*& step) {
+  const std::string& repo = options.repo;
+  const std::string& base = options.base;
+  const std::string& head = options.head;
   // The environment is built once: a run starts a git process per batch or file read.
   const GitRunner runner{repo, make_git_environment(environ)};
   AnalysisResult result;
 
-  auto changes = list_changes(runner, base, head);
+  // Excluded paths are left out of every listing, so nothing else ever sees them.
+  const std::vector<std::string> excluded = exclude_pathspecs(options.exclude);
+  auto changes = list_changes(runner, base, head, excluded);
   if (!changes) return std::move(changes).error();
   result.file_changes = std::move(*changes);
 
@@ -73,9 +79,9 @@ Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
   // holds are not parsed; the records of the others are stored while the analysis runs.
   const std::unique_ptr<RecordCache> cache = RecordCache::open(cache_settings_from_environment());
   set_stage(counters, RunStage::parsing);
-  SnapshotJob base_job{base, false, {}, std::nullopt};
-  SnapshotJob head_job{head, false, {}, std::nullopt};
-  SnapshotJob tests_job{head, true, {}, std::nullopt};
+  SnapshotJob base_job{base, false, {}, std::nullopt, 0, options.source_roots, excluded};
+  SnapshotJob head_job{head, false, {}, std::nullopt, 0, options.source_roots, excluded};
+  SnapshotJob tests_job{head, true, {}, std::nullopt, 0, options.source_roots, excluded};
   // Declared after the jobs: when an exception leaves this function, the pool finishes the
   // tasks that write into the jobs before the jobs are gone.
   WorkPool pool;
@@ -101,25 +107,26 @@ Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
   result.tests = finish_snapshot(tests_job);
 
   set_stage(counters, RunStage::analysing);
-  if (!allow_parse_errors) {
+  if (!options.allow_parse_errors) {
     if (auto refusal = parse_error_gate(result.before, result.after, result.tests)) return *refusal;
   }
 
+  const std::vector<std::string>& roots = options.source_roots;
   result.symbol_changes =
       diff_symbols(result.before.symbols, result.after.symbols, result.file_changes);
-  if (resolution == Resolution::project) {
+  if (options.resolution == Resolution::project) {
     std::vector<std::string> head_paths = result.after.paths;
     head_paths.insert(head_paths.end(), result.tests.paths.begin(), result.tests.paths.end());
     analyze_project_impacts(result.symbol_changes, result.before, result.after, result.tests,
-                            result.file_changes, project_source_roots({}, head_paths));
+                            result.file_changes, project_source_roots(roots, head_paths));
   } else {
-    const ModuleIndex before_index = build_module_index(result.before.symbols);
-    const ModuleIndex after_index = build_module_index(result.after.symbols);
+    const ModuleIndex before_index = build_module_index(result.before.symbols, roots);
+    const ModuleIndex after_index = build_module_index(result.after.symbols, roots);
     analyze_callers(result.symbol_changes, result.before.references, before_index,
                     result.before.symbols, result.after.references, after_index,
-                    result.after.symbols, result.file_changes);
+                    result.after.symbols, result.file_changes, roots);
     analyze_tests(result.symbol_changes, result.tests.references, result.tests.symbols, after_index,
-                  result.file_changes);
+                  result.file_changes, roots);
   }
   result.test_movement = summarize_test_movement(result.file_changes, result.symbol_changes,
                                                  result.tests.files_with_parse_errors);
@@ -129,14 +136,11 @@ Result<AnalysisResult> analyse(const std::string& repo, const std::string& base,
 
 }  // namespace
 
-Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
-                                    const std::string& head, bool allow_parse_errors,
-                                    RunProgress* progress, Resolution resolution) {
+Result<AnalysisResult> run_analysis(const RunOptions& options, RunProgress* progress) {
   RunProgress unwatched;
   const char* step = "reading the repository";
   try {
-    return analyse(repo, base, head, allow_parse_errors, resolution,
-                   progress != nullptr ? *progress : unwatched, step);
+    return analyse(options, progress != nullptr ? *progress : unwatched, step);
   } catch (const std::bad_alloc&) {
     return out_of_memory(step);
   }

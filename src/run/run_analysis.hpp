@@ -8,6 +8,7 @@
 
 #include "analysis/analysis_result.hpp"
 #include "analysis/resolution.hpp"
+#include "cli/options.hpp"
 #include "core/error.hpp"
 #include "git/git_runner.hpp"
 #include "run/run_progress.hpp"
@@ -18,12 +19,9 @@ namespace velquorin {
 std::optional<Error> parse_error_gate(const RevisionSnapshot& before, const RevisionSnapshot& after,
                                       const RevisionSnapshot& tests);
 
-// The whole analysis of one run; with `progress`, its stage and file counts are kept there
-// while it works.
-Result<AnalysisResult> run_analysis(const std::string& repo, const std::string& base,
-                                    const std::string& head, bool allow_parse_errors,
-                                    RunProgress* progress = nullptr,
-                                    Resolution resolution = Resolution::names);
+// The whole analysis of one run (the repository, revisions, parse-error switch, source roots
+// of `options`); with `progress`, its stage and file counts are kept there while it works.
+Result<AnalysisResult> run_analysis(const RunOptions& options, RunProgress* progress = nullptr);
 
 // Program entry: returns the exit status.
 int run_program(const std::vector<std::string>& args);

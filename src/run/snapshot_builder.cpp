@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "analysis/source_roots.hpp"
 #include "analysis/test_files.hpp"
 #include "cache/record_cache.hpp"
 #include "core/out_of_memory.hpp"
@@ -40,11 +41,13 @@ void parse_file(SnapshotFile& file, std::string text, RecordCache* cache) {
     file.error = std::move(module).error();
     return;
   }
+  module->import_path = file.import_path;
   // Symbols and references in one walk over the tree.
   ModuleExtraction extraction = extract_module(*module);
   FileRecords records{module->has_parse_errors, std::move(extraction.symbols),
                       std::move(extraction.references)};
-  if (cache != nullptr && file.oid) cache->remember(*file.oid, file.path, records);
+  if (cache != nullptr && file.oid)
+    cache->remember(*file.oid, file.path, records, file.import_path);
   take_records(file, std::move(records));
 }
 
@@ -91,7 +94,7 @@ void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& re
                   RunProgress& progress) {
   pool.submit([&file, &runner, &cache, &progress, revision, entry = std::move(entry)] {
     try {
-      if (auto records = cache.decode(*file.oid, file.path, entry)) {
+      if (auto records = cache.decode(*file.oid, file.path, entry, file.import_path)) {
         take_records(file, std::move(*records));
       } else if (auto text = read_file_version(runner, revision, file.git_path); !text) {
         file.error = std::move(text).error();
@@ -112,7 +115,7 @@ void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& re
 void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
                     const SnapshotJob* reuse, bool keep_bytes, RecordCache* cache,
                     RunProgress& progress) {
-  auto listed = list_python_files(runner, job.revision);
+  auto listed = list_python_files(runner, job.revision, job.excluded);
   if (!listed) {
     job.io_error = std::move(listed).error();
     return;
@@ -142,6 +145,10 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     SnapshotFile& file = job.files[i];
     file.git_path = std::move(listed_files[i].path);
     file.path = decode_utf8_lossy(file.git_path);
+    if (const std::string_view below = path_below_source_root(file.path, job.source_roots);
+        below.size() != file.path.size()) {
+      file.import_path = below;
+    }
     file.oid = std::move(listed_files[i].oid);
     // A snapshot that keeps bytes for a working-tree comparison reads them, unless the cache
     // hashes working-tree files into ids of the same kind (SHA-1) as the listing's.
@@ -153,7 +160,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
         continue;
       }
       if (cache != nullptr) {
-        if (auto entry = cache->find(*file.oid, file.path)) {
+        if (auto entry = cache->find(*file.oid, file.path, file.import_path)) {
           file.present = true;
           queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry), progress);
           continue;
@@ -199,7 +206,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     }
     if (keep_bytes && !comparable_by_id(file, cache)) file.bytes = bytes;
     if (cache != nullptr && file.oid) {
-      if (auto entry = cache->find(*file.oid, file.path)) {
+      if (auto entry = cache->find(*file.oid, file.path, file.import_path)) {
         queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry), progress);
         return true;
       }

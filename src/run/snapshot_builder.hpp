@@ -23,6 +23,7 @@ namespace velquorin {
 struct SnapshotFile {
   std::string path;                       // as shown: invalid UTF-8 replaced
   std::string git_path;                   // the bytes git stores, given to git and the file system
+  std::string import_path;                // below its source root, when it has one (else empty)
   bool present = false;                   // read (not absent at the revision)
   std::optional<std::string> oid;         // blob id: from the tree listing or the batch, or hashed
   std::optional<std::string> bytes;       // raw contents, kept for a later comparison
@@ -41,6 +42,10 @@ struct SnapshotJob {
   std::vector<SnapshotFile> files;  // one per listed file, in listing order
   std::optional<Error> io_error;    // the listing or read failure that stopped reading
   std::size_t read_end = 0;         // files from here on were not reached (after `io_error`)
+  // Folders whose files' relative imports climb no higher than the folder (see ParsedModule).
+  std::vector<std::string> source_roots = {};
+  // Pathspecs of the paths the run leaves out (see exclude_pathspecs).
+  std::vector<std::string> excluded = {};
 };
 
 // Lists and reads the revision's files and queues their parsing on `pool`. With `reuse`, a

@@ -2,8 +2,9 @@
 #include "run/work_pool.hpp"
 
 #include <algorithm>
-#include <string>
 #include <utility>
+
+#include "run/thread_allocator.hpp"
 
 namespace velquorin {
 
@@ -17,9 +18,8 @@ WorkPool::WorkPool() {
       break;  // fewer workers; with none, tasks run on the submitting thread
     }
   }
-  // jemalloc sets up a thread's arena and cache on its first allocation and crashes, instead of
-  // failing, when the address space is exhausted at that moment; so every worker makes that
-  // first allocation now, while the run has barely begun, before the pool takes any task.
+  // Every worker sets up its allocator now, while the run has barely begun, before the pool
+  // takes any task; a worker that finds no room for it ends at once (see thread_allocator).
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return started_ == workers_.size(); });
 }
@@ -35,7 +35,7 @@ WorkPool::~WorkPool() {
 }
 
 void WorkPool::submit(std::function<void()> task) {
-  if (workers_.empty()) {
+  if (live_ == 0) {
     task();
     return;
   }
@@ -53,13 +53,12 @@ void WorkPool::wait() {
 }
 
 void WorkPool::work() {
-  {
-    std::string first(64, ' ');
-    asm volatile("" : : "r"(first.data()) : "memory");  // kept, not optimised away
-  }
+  const bool live = start_thread_allocator();
   std::unique_lock<std::mutex> lock(mutex_);
   ++started_;
+  if (live) ++live_;
   idle_.notify_all();
+  if (!live) return;
   while (true) {
     ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;

@@ -20,7 +20,7 @@ class WorkPool {
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
 
-  // Queues `task`; runs it at once on the calling thread when the pool has no workers.
+  // Queues `task`; runs it at once on the calling thread when the pool has no live workers.
   void submit(std::function<void()> task);
   // Returns once every submitted task has finished; then rethrows the first exception that a
   // task let escape (std::bad_alloc, say), which a worker thread cannot report itself.
@@ -34,7 +34,8 @@ class WorkPool {
   std::condition_variable idle_;
   std::deque<std::function<void()>> queue_;
   std::size_t running_ = 0;
-  std::size_t started_ = 0;  // workers that have made their first allocation
+  std::size_t started_ = 0;  // workers that have set up their allocator, or given up
+  std::size_t live_ = 0;     // workers that take tasks: those that could set it up
   bool stopping_ = false;
   std::exception_ptr failure_;  // the first exception a task let escape
   std::vector<std::thread> workers_;

@@ -128,6 +128,34 @@ TEST(RecordCodecTest, SharedTextsAreStoredOnceAndSharedAgain) {
   }
 }
 
+// The owner of many methods (a class with a long name) is stored once per entry, and the
+// decoded methods share it again, with the same owner text as a parse of the file would give.
+TEST(RecordCodecTest, OwnersAreStoredOnceAndSharedAgain) {
+  const SharedText owner = shared_owner(std::string(10000, 'K') + ".Inner");
+  FileRecords records;
+  for (int i = 0; i < 100; ++i) {
+    PythonSymbol method;
+    method.path = kPath;
+    method.kind = SymbolKind::method;
+    // Same owner text, held apart every other time.
+    method.qualified_name =
+        QualifiedName(i % 2 ? owner : SharedText(owner.str()), "m" + std::to_string(i));
+    method.body_hash = "0123456789abcdef";
+    records.symbols.push_back(method);
+  }
+  const std::string key = record_key(kStamp, "abc123", kPath);
+  const auto entry = encode_entry(kStamp, key, kPath, records);
+  ASSERT_TRUE(entry);
+  EXPECT_LT(entry->size(), 10000 + 4000);
+  const auto back = decode_entry(kStamp, key, kPath, *entry);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->symbols.size(), records.symbols.size());
+  for (std::size_t i = 0; i < records.symbols.size(); ++i) {
+    EXPECT_EQ(back->symbols[i].qualified_name, records.symbols[i].qualified_name);
+    EXPECT_TRUE(back->symbols[i].qualified_name.owner().same_as(owner)) << i;
+  }
+}
+
 TEST(RecordCodecTest, KeyNamesStampContentAndPath) {
   EXPECT_EQ(record_key(kStamp, "e69de29b", "a b.py"), "0123456789abcdef e69de29b a b.py");
 }

@@ -3,6 +3,7 @@
 #include "cache/record_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,33 @@ TEST_F(RecordStoreTest, LocationsThatCannotHoldAStoreGiveNoStore) {
   }
   settings.directory = (root / "ok").string();
   settings.enabled = false;
+  EXPECT_FALSE(RecordStore::open(settings));
+}
+
+TEST_F(RecordStoreTest, CreatesFolderAndDatabaseClosedToOthers) {
+  settings.directory = (root / "a" / "b" / "cache/").string();
+  const mode_t old_mask = ::umask(0);  // even when the user's mask would leave them open
+  auto store = RecordStore::open(settings);
+  ASSERT_TRUE(store);
+  store->save({{"k", "v"}});  // the write-ahead log exists while the store is open
+  ::umask(old_mask);
+  const auto mode = [](const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+  };
+  for (const auto& folder : {root / "a", root / "a" / "b", root / "a" / "b" / "cache"})
+    EXPECT_EQ(mode(folder), 0700u) << folder;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::filesystem::path file = database().string() + suffix;
+    if (suffix[0] == 0 || std::filesystem::exists(file)) EXPECT_EQ(mode(file), 0600u) << file;
+  }
+}
+
+TEST_F(RecordStoreTest, APlantedPipeIsNoDatabase) {
+  std::filesystem::create_directories(settings.directory);
+  std::filesystem::permissions(settings.directory, std::filesystem::perms::owner_all);
+  ASSERT_EQ(::mkfifo(database().c_str(), 0600), 0);
   EXPECT_FALSE(RecordStore::open(settings));
 }
 

@@ -202,6 +202,21 @@ TEST(ParseCommandLine, JsonAloneAndVerboseWithDetail) {
   EXPECT_EQ(options.detail, DetailLevel::verbose);
 }
 
+// The settings file is applied later; the command line records what it gave so that the
+// file cannot override it.
+TEST(ParseCommandLine, RecordsGivenOptionsAndTheSettingsChoice) {
+  RunOptions options = parse_ok({"--json", "--limit", "3", "--config", "x\xff.toml"});
+  EXPECT_EQ(options.given, (std::set<OptionId>{OptionId::json, OptionId::limit, OptionId::config}));
+  EXPECT_EQ(options.config, "x\xff.toml");
+  EXPECT_FALSE(options.no_config);
+  EXPECT_FALSE(options.base_explicit);
+  EXPECT_TRUE(parse_ok({"--no-config"}).no_config);
+  EXPECT_FALSE(parse_ok({}).config.has_value());
+  EXPECT_TRUE(parse_ok({"--base", "main"}).base_explicit);
+  EXPECT_TRUE(parse_ok({"v1..v2"}).base_explicit);
+  EXPECT_TRUE(parse_ok({"v1"}).base_explicit);
+}
+
 TEST(ParseCommandLine, RepoAcceptsAnyBytes) {
   RunOptions options = parse_ok({"--repo", "caf\xff"});
   EXPECT_EQ(options.repo, "caf\xff");
@@ -250,6 +265,10 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
       "Return partial facts when Python parse errors are present",
       "--repo <REPO>",
       "Repository root [default: .]",
+      "--config <FILE>",
+      "Read settings from [tool.velquorin] in this TOML file instead of pyproject.toml",
+      "--no-config",
+      "Read no settings file",
       "--resolution <RESOLUTION>",
       "How callers and tests are resolved: by names and imports, or through the project "
       "[default: names] [possible values: names, project]",
@@ -312,6 +331,10 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"--base", "\xc3"}, "invalid UTF-8 was detected in the value of '--base <BASE>'"},
       {{"--limit=\xff"}, "invalid UTF-8 was detected in the value of '--limit <LIMIT>'"},
       {{"--bo\xffgus"}, "unexpected argument '--bo\xef\xbf\xbdgus' found"},
+      {{"--config", "a.toml", "--no-config"},
+       "the argument '--config <FILE>' cannot be used with '--no-config'"},
+      {{"--no-config=yes"}, "unexpected value 'yes' for '--no-config' found"},
+      {{"--config"}, "a value is required for '--config <FILE>' but none was supplied"},
   };
   for (const Case& c : cases) {
     auto parsed = parse(c.args);

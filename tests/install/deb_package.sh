@@ -28,7 +28,7 @@ grep -q '/usr/share/zsh/site-functions' "$scratch/files" \
 
 # git, and a package for every shared library the program links.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in git libc6 libstdc++6 libgcc-s1 libyaml-0-2 libjemalloc2; do
+for package in git libc6 libstdc++6 libgcc-s1 libyaml-0-2 libjemalloc2 libtomlplusplus3; do
   grep -qE "(^|, )${package//+/\\+}( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 

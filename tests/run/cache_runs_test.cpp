@@ -1,10 +1,14 @@
 // Runs with the record cache give exactly the output of runs without it: cold, warm, half
-// warm, damaged, unwritable, on a full or read-only file system and shared by two runs at once,
-// in commit and working-tree mode.
+// warm, damaged, unwritable, on a full or read-only file system, shared by two runs at once and
+// planted by another user, in commit and working-tree mode.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 
 #include "cache/cache_settings.hpp"
@@ -163,7 +167,9 @@ TEST_F(CacheRunsTest, AFullOrReadOnlyFileSystemLeavesTheReportAsItIs) {
            {"base", "--json", "--allow-parse-errors"}}) {
     const CommandOutput expected = run_with("VELQUORIN_CACHE=off ", args);
     ASSERT_EQ(expected.status, 0) << expected.err;
-    for (const char* options : {"size=4k", "size=136k", "size=200k", "size=300k", "ro"}) {
+    // mode=0700: the mount's root is the cache folder, which must be closed to others.
+    for (const char* options : {"size=4k,mode=0700", "size=136k,mode=0700", "size=200k,mode=0700",
+                                "size=300k,mode=0700", "ro,mode=0700"}) {
       // The mount is made inside the namespace; the binary and its arguments follow as $0 "$@".
       const std::string env = "VELQUORIN_CACHE_DIR=" + shell_quote(dir) + " unshare -Urm sh -c " +
                               shell_quote(std::string("mount -t tmpfs -o ") + options +
@@ -207,9 +213,9 @@ TEST_F(CacheRunsTest, AWarmCommitRunReadsNoBlob) {
             "rev-parse\ndiff\nls-tree\nls-tree\nls-tree\n");
 }
 
-TEST_F(CacheRunsTest, ACachedFileIsNotParsedAgain) {
-  // A stored entry for the head's pkg/util.py that names a symbol the file does not hold:
-  // when the run shows it, the records came from the cache and not from parsing.
+// Stores, in the cache folder `dir`, an entry for the head's pkg/util.py that names a symbol
+// the file does not hold: a run that shows it took the records from that store.
+void forge_store(const TempRepo& repo, const std::filesystem::path& dir) {
   std::string blob = repo.git("rev-parse HEAD:pkg/util.py");
   blob.pop_back();
   FileRecords records;
@@ -226,13 +232,128 @@ TEST_F(CacheRunsTest, ACachedFileIsNotParsedAgain) {
   const std::string key = record_key(stamp, blob, "pkg/util.py");
   CacheSettings settings;
   settings.enabled = true;
-  settings.directory = (caches / "forged").string();
+  settings.directory = dir.string();
   RecordStore::open(settings)->save({{key, *encode_entry(stamp, key, "pkg/util.py", records)}});
+}
 
+TEST_F(CacheRunsTest, ACachedFileIsNotParsedAgain) {
+  forge_store(repo, caches / "forged");
   for (const char* range : {"base..HEAD", "base"}) {
     auto out = run_with(cache_env("forged"), {range, "--detail", "full", "--allow-parse-errors"});
     EXPECT_EQ(out.status, 0) << out.err;
     EXPECT_NE(out.out.find("pkg/util.py::from_the_cache"), std::string::npos) << range;
+  }
+}
+
+// Every file, folder and link under `root` with its contents or target.
+std::map<std::string, std::string> tree_of(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string rel = item.path().lexically_relative(root).string();
+    if (item.is_symlink()) {
+      tree[rel] = "link to " + std::filesystem::read_symlink(item.path()).string();
+    } else if (item.is_regular_file()) {
+      tree[rel] = testing::read_whole_file(item.path());
+    } else {
+      tree[rel] = "folder";
+    }
+  }
+  return tree;
+}
+
+// A cache folder or database that another user could have planted or may change is not
+// used: the report is the one without a cache (the forged entry never shows), and nothing is
+// written there or created through a link.
+TEST_F(CacheRunsTest, ACacheOthersCouldHavePlantedIsLeftOff) {
+  const bool root_user = ::geteuid() == 0;
+  const passwd* nobody = ::getpwnam("nobody");
+  const uid_t other = nobody != nullptr ? nobody->pw_uid : 65534;
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool needs_root;
+    // Prepares the case under `dir`; the cache folder to use, relative to `dir`.
+    std::function<std::string(const fs::path& dir)> plant;
+  };
+  const std::vector<Case> cases = {
+      {"folder of another user", true,
+       [&](const fs::path& dir) {
+         forge_store(repo, dir / "cache");
+         EXPECT_EQ(::chown((dir / "cache").c_str(), other, -1), 0);
+         EXPECT_EQ(::chown((dir / "cache" / kRecordStoreFile).c_str(), other, -1), 0);
+         return std::string("cache");
+       }},
+      {"folder writable by group", false,
+       [&](const fs::path& dir) {
+         forge_store(repo, dir / "cache");
+         fs::permissions(dir / "cache", fs::perms::group_write, fs::perm_options::add);
+         return std::string("cache");
+       }},
+      {"folder writable by anyone, sticky", false,
+       [&](const fs::path& dir) {
+         forge_store(repo, dir / "cache");
+         fs::permissions(dir / "cache", fs::perms::all | fs::perms::sticky_bit);
+         return std::string("cache");
+       }},
+      {"database of another user", true,
+       [&](const fs::path& dir) {
+         forge_store(repo, dir / "cache");
+         EXPECT_EQ(::chown((dir / "cache" / kRecordStoreFile).c_str(), other, -1), 0);
+         return std::string("cache");
+       }},
+      {"database writable by group", false,
+       [&](const fs::path& dir) {
+         forge_store(repo, dir / "cache");
+         fs::permissions(dir / "cache" / kRecordStoreFile, fs::perms::group_write,
+                         fs::perm_options::add);
+         return std::string("cache");
+       }},
+      {"folder is a link", false,
+       [&](const fs::path& dir) {
+         forge_store(repo, dir / "planted");
+         fs::create_directory_symlink(dir / "planted", dir / "cache");
+         return std::string("cache");
+       }},
+      {"folder is a link, named with a trailing slash", false,
+       [&](const fs::path& dir) {
+         forge_store(repo, dir / "planted");
+         fs::create_directory_symlink(dir / "planted", dir / "cache");
+         return std::string("cache/");
+       }},
+      {"database is a link to another store", false,
+       [&](const fs::path& dir) {
+         forge_store(repo, dir / "planted");
+         fs::create_directory(dir / "cache");
+         fs::create_symlink(dir / "planted" / kRecordStoreFile, dir / "cache" / kRecordStoreFile);
+         return std::string("cache");
+       }},
+      {"database is a dangling link", false,
+       [&](const fs::path& dir) {
+         fs::create_directory(dir / "cache");
+         fs::create_symlink(dir / "target.sqlite3", dir / "cache" / kRecordStoreFile);
+         return std::string("cache");
+       }},
+  };
+  const std::vector<std::vector<std::string>> runs = {
+      {"base..HEAD", "--detail", "full", "--allow-parse-errors"},
+      {"base", "--detail", "full", "--json", "--allow-parse-errors"}};
+  std::vector<CommandOutput> expected;
+  for (const auto& args : runs) {
+    expected.push_back(run_with("VELQUORIN_CACHE=off ", args));
+    ASSERT_EQ(expected.back().status, 0) << expected.back().err;
+  }
+  int index = 0;
+  for (const Case& c : cases) {
+    if (c.needs_root && !root_user) continue;  // only root can give a file to another user
+    const fs::path dir = caches / ("planted-" + std::to_string(index++));
+    fs::create_directory(dir);
+    const std::string folder = c.plant(dir);
+    const auto before = tree_of(dir);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const std::string env = "VELQUORIN_CACHE_DIR=" + shell_quote((dir / folder).string()) + " ";
+      expect_same(expected[i], run_with(env, runs[i]), c.name + (" " + runs[i].front()));
+    }
+    EXPECT_EQ(tree_of(dir), before) << c.name;
   }
 }
 

@@ -32,9 +32,12 @@ TEST(OutOfMemory, LowAddressSpaceLimitGivesTheErrorNeverASignal) {
 
   int errors = 0;
   int reports = 0;
-  // From too little for parsing the big file (tree-sitter's allocations and ours), through
-  // enough for parsing but not for the analysis, up to enough for the whole run.
-  for (int limit_mb : {60, 120, 230, 2000}) {
+  // From hardly more than the loaded program itself (the allocator's setup of the main thread
+  // and of each worker thread), through too little for parsing the big file (tree-sitter's
+  // allocations, the grammar's and ours) and enough for parsing but not for the analysis, up
+  // to enough for the whole run.
+  for (int limit_mb : {20, 22, 24, 26, 28, 30,  32,  36,  40,  44,  48,  52,  56,
+                       60, 64, 72, 80, 90, 100, 120, 140, 170, 200, 230, 2000}) {
     for (const char* range : {"main..HEAD", "main"}) {
       // The record cache (inside the repository's git folder, gone with it) is written by
       // the runs that get far enough, and read by the later ones.
@@ -45,6 +48,10 @@ TEST(OutOfMemory, LowAddressSpaceLimitGivesTheErrorNeverASignal) {
       const auto out = run_shell(repo.dir(), command);
       SCOPED_TRACE(std::to_string(limit_mb) + " MB, " + range + ": " + out.err);
       ASSERT_NE(out.status, -1) << "ended by a signal";
+      // Too little even for loading the program's libraries: the dynamic loader says so.
+      if (out.status == 127 &&
+          out.err.find("error while loading shared libraries") != std::string::npos)
+        continue;
       if (out.status == 0) {
         EXPECT_NE(out.out.find("schema_version: 1"), std::string::npos);
         ++reports;

@@ -16,13 +16,13 @@ namespace {
 struct IndexEntry {
   std::size_t path_rank = 0;
   std::string_view path;
-  std::string_view qualified_name;
+  const QualifiedName* qualified_name = nullptr;
   const PythonSymbol* symbol = nullptr;
 };
 
 int compare_keys(const IndexEntry& a, const IndexEntry& b) {
   if (a.path_rank != b.path_rank) return a.path_rank < b.path_rank ? -1 : 1;
-  int c = a.qualified_name.compare(b.qualified_name);
+  const auto c = *a.qualified_name <=> *b.qualified_name;
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -85,7 +85,7 @@ std::vector<IndexEntry> build_index(const std::vector<PythonSymbol>& symbols,
       rank = static_cast<std::size_t>(
           std::lower_bound(table.begin(), table.end(), paths[i], PathLess{}) - table.begin());
     }
-    entries.push_back({rank, paths[i], symbols[i].qualified_name, &symbols[i]});
+    entries.push_back({rank, paths[i], &symbols[i].qualified_name, &symbols[i]});
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const IndexEntry& a, const IndexEntry& b) { return compare_keys(a, b) < 0; });
@@ -123,7 +123,7 @@ SymbolChange make_change(const IndexEntry& key, std::vector<ChangeKind> kinds,
                          const PythonSymbol* before, const PythonSymbol* after) {
   SymbolChange change;
   change.path = std::string(key.path);
-  change.qualified_name = std::string(key.qualified_name);
+  change.qualified_name = *key.qualified_name;
   change.kinds = std::move(kinds);
   if (before != nullptr) change.before = *before;
   if (after != nullptr) change.after = *after;

@@ -1,6 +1,7 @@
 // Matches the symbols of base and head (across renames) and classifies each change.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,21 @@ namespace velquorin {
 std::string_view simple_name(std::string_view qualified_name);
 // Text before the first "." (all of it without one).
 std::string_view top_level_name(std::string_view qualified_name);
+// The same for the parts of a qualified name, without reading its owner when it need not.
+std::string_view simple_name(const QualifiedName& qualified_name);
+std::string_view top_level_name(const QualifiedName& qualified_name);
+inline std::string_view simple_name(const std::string& text) {
+  return simple_name(std::string_view(text));
+}
+inline std::string_view simple_name(const char* text) {
+  return simple_name(std::string_view(text));
+}
+inline std::string_view top_level_name(const std::string& text) {
+  return top_level_name(std::string_view(text));
+}
+inline std::string_view top_level_name(const char* text) {
+  return top_level_name(std::string_view(text));
+}
 
 SignatureDiff compare_signatures(const Signature& before, const Signature& after);
 Visibility classify_visibility(const PythonSymbol& symbol);

@@ -82,7 +82,7 @@ int review_signal_weight(ReviewSignal signal);
 struct SymbolChange {
   std::optional<ComplexityDelta> complexity;
   std::string path;
-  std::string qualified_name;
+  QualifiedName qualified_name;
   std::vector<ChangeKind> kinds;
   ReferenceImpact before_impact;
   ReferenceImpact after_impact;

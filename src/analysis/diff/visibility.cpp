@@ -41,7 +41,10 @@ bool has_private_component(std::string_view path) {
 }  // namespace
 
 Visibility classify_visibility(const PythonSymbol& symbol) {
-  if (has_private_segment(symbol.qualified_name)) return Visibility::private_;
+  const QualifiedName& name = symbol.qualified_name;
+  if (has_private_segment(name.name()) || has_private_segment(name.owner().view())) {
+    return Visibility::private_;
+  }
   if (has_private_component(symbol.path)) return Visibility::internal;
   return Visibility::public_;
 }

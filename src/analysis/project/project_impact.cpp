@@ -15,6 +15,13 @@ namespace velquorin {
 
 namespace {
 
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
 std::string definition_key(std::string_view path, std::string_view qualified_name) {
   std::string key(path);
   key += '\n';
@@ -28,7 +35,8 @@ struct ProjectTargets {
   std::unordered_map<std::string, std::vector<std::uint32_t>> by_definition;
   // Functions and classes without a common name, by simple name: unbound plain calls.
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_unbound_name;
-  std::unordered_set<std::string_view> names;  // simple names, and the class of an __init__
+  // Simple names, and the class of an __init__.
+  std::unordered_set<std::string, TextHash, std::equal_to<>> names;
 };
 
 ProjectTargets index_project_targets(const std::vector<SymbolChange>& changes) {
@@ -39,12 +47,12 @@ ProjectTargets index_project_targets(const std::vector<SymbolChange>& changes) {
   for (std::uint32_t i = 0; i < out.targets.size(); ++i) {
     if (!out.targets[i]) continue;
     const ImpactTarget& target = *out.targets[i];
-    const std::string_view qualified = target.symbol->qualified_name;
+    const std::string qualified = target.symbol->qualified_name.str();
     out.by_definition[definition_key(target.symbol->path, qualified)].push_back(i);
-    out.names.insert(target.simple);
+    out.names.emplace(target.simple);
     if (target.is_method && target.simple == "__init__") {
-      const std::string_view owner = qualified.substr(0, qualified.rfind('.'));
-      out.names.insert(simple_name(owner));
+      const std::string_view owner = std::string_view(qualified).substr(0, qualified.rfind('.'));
+      out.names.emplace(simple_name(owner));
     }
     if (!target.is_method && !is_common_name(target.simple))
       out.by_unbound_name[target.simple].push_back(i);
@@ -138,7 +146,7 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
 
     std::vector<std::uint32_t> reached_changes;
     if (reached.symbol != nullptr) {
-      std::string key = definition_key(reached.file->path, reached.symbol->qualified_name);
+      std::string key = definition_key(reached.file->path, reached.symbol->qualified_name.str());
       if (const auto it = targets.by_definition.find(key); it != targets.by_definition.end())
         reached_changes = it->second;
       if (reached.kind == Entity::Kind::class_object &&
@@ -158,7 +166,7 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
     std::optional<SharedText> caller_name;
     if (caller != nullptr) {
       auto [it, inserted] = caller_names.try_emplace(caller);
-      if (inserted) it->second = SharedText(caller->qualified_name);
+      if (inserted) it->second = SharedText(caller->qualified_name.str());
       caller_name = it->second;
     }
     const ReferenceHit hit = make_hit(reference, std::move(caller_name), file_changed);

@@ -131,7 +131,7 @@ void ProjectIndex::add(const std::vector<std::string>& paths,
   for (const PythonSymbol& symbol : symbols) {
     ProjectFile& file = file_of(symbol.path);
     file.symbols.push_back(&symbol);
-    file.by_name[symbol.qualified_name] = &symbol;
+    file.by_name[symbol.qualified_name.str()] = &symbol;
   }
   last = nullptr;
   for (const Reference& ref : references) {
@@ -217,9 +217,9 @@ const PythonSymbol* ProjectIndex::class_of_self(const ProjectFile& file,
   if (scope == nullptr) return nullptr;
   if (scope->kind == SymbolKind::class_) return scope;
   if (scope->kind != SymbolKind::method) return nullptr;
-  const std::string_view name = scope->qualified_name;
+  const std::string name = scope->qualified_name.str();
   const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) return nullptr;
+  if (dot == std::string::npos) return nullptr;
   const auto it = file.by_name.find(name.substr(0, dot));
   if (it == file.by_name.end() || it->second->kind != SymbolKind::class_) return nullptr;
   return it->second;
@@ -271,7 +271,7 @@ Entity ProjectIndex::module_level(const ProjectFile& file, std::uint64_t line,
     source = Source::assignment;
     best = assignment->line;
   }
-  if (const auto it = file.by_name.find(name); it != file.by_name.end()) {
+  if (const auto it = file.by_name.find(std::string(name)); it != file.by_name.end()) {
     definition = it->second;
     if (source == Source::none || later(definition->start_line, best, line)) {
       source = Source::definition;
@@ -453,7 +453,7 @@ Entity ProjectIndex::fixture(const ProjectFile& file, std::string_view name, int
       places.push_back(found);
   }
   for (const ProjectFile* place : places) {
-    const auto it = place->by_name.find(name);
+    const auto it = place->by_name.find(std::string(name));
     if (it == place->by_name.end() || it->second->kind != SymbolKind::function ||
         !is_fixture(*place, *it->second))
       continue;
@@ -503,7 +503,7 @@ const PythonSymbol* ProjectIndex::find_in_class(const ProjectFile& file, const P
                                                 std::string_view name, const ProjectFile** found_in,
                                                 int depth) {
   if (depth > kMaxDepth) return nullptr;
-  const std::string qualified = dotted(cls.qualified_name, name);
+  const std::string qualified = dotted(cls.qualified_name.str(), name);
   if (const auto it = file.by_name.find(qualified); it != file.by_name.end()) {
     *found_in = &file;
     return it->second;

@@ -55,8 +55,8 @@ struct ProjectFile {
   std::string module;  // its module name, below a source root when it lies under one
   std::vector<const PythonSymbol*> symbols;
   std::unique_ptr<EnclosingSymbols> enclosing;
-  std::unordered_map<std::string_view, const PythonSymbol*> by_name;  // by qualified name
-  std::unordered_map<std::string_view, Binding> bindings;             // names bound by imports
+  std::unordered_map<std::string, const PythonSymbol*> by_name;  // by qualified name
+  std::unordered_map<std::string_view, Binding> bindings;        // names bound by imports
   std::vector<std::string_view> star_modules;
   // Assignments by scope and target name ("x" in a function or at module level, "self.x" by
   // class), in line order.

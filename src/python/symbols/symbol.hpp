@@ -6,6 +6,7 @@
 #include <string>
 
 #include "python/symbols/metrics.hpp"
+#include "python/symbols/qualified_name.hpp"
 #include "python/symbols/signature.hpp"
 
 namespace velquorin {
@@ -16,7 +17,7 @@ const char* symbol_kind_name(SymbolKind kind);
 
 struct PythonSymbol {
   std::string path;
-  std::string qualified_name;
+  QualifiedName qualified_name;
   SymbolKind kind = SymbolKind::function;
   std::string signature_text;
   std::optional<Signature> signature;  // functions and methods only

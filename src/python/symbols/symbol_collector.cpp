@@ -98,7 +98,7 @@ void SymbolCollector::enter_definition(const TSNode& node, const KindInfo& kind,
   if (function) {
     PythonSymbol& symbol =
         open_symbol(node, *parts.name, header,
-                    class_names.empty() ? SymbolKind::function : SymbolKind::method, body);
+                    class_owners.empty() ? SymbolKind::function : SymbolKind::method, body);
     symbol.signature = parse_signature(symbol.signature_text);
     if (ts_node_is_null(body)) {
       symbol.body_hash = fingerprint_hash(node_text(source, node));
@@ -108,7 +108,8 @@ void SymbolCollector::enter_definition(const TSNode& node, const KindInfo& kind,
     roles |= kRoleFunctionSymbol;
   } else {
     open_symbol(node, *parts.name, header, SymbolKind::class_, body);
-    class_names.push_back(*parts.name);
+    class_owners.push_back(
+        member_owner(class_owners.empty() ? SharedText() : class_owners.back(), *parts.name));
     scans.push_back(ClassScan{{}, ranges.size()});
     roles |= kRoleClassSymbol;
   }
@@ -118,15 +119,8 @@ PythonSymbol& SymbolCollector::open_symbol(TSNode node, std::string_view name,
                                            std::string_view header, SymbolKind kind, TSNode body) {
   PythonSymbol& symbol = symbols.emplace_back();
   symbol.path = module.path;
-  std::size_t length = name.size();
-  for (std::string_view outer : class_names)
-    length += outer.size() + 1;
-  symbol.qualified_name.reserve(length);
-  for (std::string_view outer : class_names) {
-    symbol.qualified_name += outer;
-    symbol.qualified_name += '.';
-  }
-  symbol.qualified_name += name;
+  symbol.qualified_name =
+      QualifiedName(class_owners.empty() ? SharedText() : class_owners.back(), std::string(name));
   symbol.kind = kind;
   symbol.signature_text = std::string(header);
   symbol.start_line = std::uint64_t{ts_node_start_point(node).row} + 1;
@@ -176,7 +170,7 @@ void SymbolCollector::close_symbol(std::uint16_t roles) {
     symbol.body_hash = class_hash.finish();
     ranges.resize(begin);
     scans.pop_back();
-    class_names.pop_back();
+    class_owners.pop_back();
   }
 }
 

@@ -120,7 +120,8 @@ struct SymbolCollector {
   // Symbol walk state.
   std::uint32_t function_depth = 0;
   std::uint32_t stopped = 0;
-  std::vector<std::string_view> class_names;  // enclosing class symbols
+  // The owner text of each enclosing class symbol's members, innermost last.
+  std::vector<SharedText> class_owners;
   std::vector<OpenSymbol> open_symbols;
 
   // Nesting depth of the node being visited, counted from the root.

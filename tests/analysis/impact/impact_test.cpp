@@ -134,6 +134,35 @@ TEST(ModuleName, Table) {
     EXPECT_EQ(module_name(path), expected) << path;
 }
 
+// Below the longest source root that holds the file; files outside every root, and a file
+// named like a root, keep their full names.
+TEST(ModuleName, BelowSourceRoots) {
+  const std::vector<std::string> roots{"src", "lib/", "src/vendor", ""};
+  const std::pair<const char*, const char*> cases[] = {
+      {"src/flask/app.py", "flask.app"},
+      {"src/flask/__init__.py", "flask"},
+      {"src//flask/app.py", "flask.app"},
+      {"src/vendor/six.py", "six"},
+      {"src/vendorized/six.py", "vendorized.six"},
+      {"lib/tool.py", "tool"},
+      {"src.py", "src"},
+      {"src", "src"},
+      {"tests/test_app.py", "tests.test_app"},
+      {"srcs/mod.py", "srcs.mod"},
+      {"src/__init__.py", ""},
+  };
+  for (const auto& [path, expected] : cases)
+    EXPECT_EQ(module_name(path, roots), expected) << path;
+  EXPECT_EQ(module_name("src/flask/app.py", {}), "src.flask.app");
+}
+
+TEST(ModuleIndex, KeysModulesBelowSourceRoots) {
+  const ModuleIndex index = build_module_index(
+      {function("src/pkg/util.py", "slug", 1, 2), function("tools/run.py", "go", 1, 2)}, {"src"});
+  const ModuleIndex expected{{"pkg.util", {"slug"}}, {"tools.run", {"go"}}};
+  EXPECT_EQ(index, expected);
+}
+
 TEST(ModuleIndex, HoldsTopLevelNamesPerModule) {
   const ModuleIndex index = build_module_index({
       symbol("pkg/svc.py", "Service", SymbolKind::class_, 1, 9),
@@ -336,6 +365,25 @@ TEST(AnalyzeTests, TestReferencesResolveAgainstHeadModules) {
       hit("tests/test_util.py", "test_slug", 4, ReferenceKind::call)};
   EXPECT_EQ(changes[0].test_impact.hits, expected);
   EXPECT_EQ(changes[0].before_impact.reference_count, 0u);
+}
+
+// With the source root src, tests import src/pkg/util.py as pkg.util; the src. name no longer
+// resolves.
+TEST(AnalyzeTests, ModulesBelowSourceRoots) {
+  const std::vector<std::string> roots{"src"};
+  const PythonSymbol slugify = function("src/pkg/util.py", "slugify", 1, 3);
+  const std::vector<PythonSymbol> after_symbols{slugify};
+  const ReferenceIndex test_refs{from_import("tests/test_util.py", 1, "pkg.util", "slugify"),
+                                 from_import("tests/test_util.py", 2, "src.pkg.util", "slugify")};
+  std::vector<SymbolChange> changes{change_of(slugify, slugify)};
+  analyze_tests(changes, test_refs, {}, build_module_index(after_symbols, roots), {}, roots);
+  EXPECT_EQ(changes[0].test_impact.hits,
+            std::vector<ReferenceHit>{
+                hit("tests/test_util.py", std::nullopt, 1, ReferenceKind::from_import)});
+  analyze_callers(changes, test_refs, build_module_index(after_symbols, roots), after_symbols,
+                  test_refs, build_module_index(after_symbols, roots), after_symbols, {}, roots);
+  EXPECT_EQ(changes[0].before_impact.reference_count, 1u);
+  EXPECT_EQ(changes[0].after_impact.reference_count, 1u);
 }
 
 // Every hit of one caller holds the same caller text, and a hit holds its reference's path.

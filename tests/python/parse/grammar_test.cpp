@@ -82,7 +82,7 @@ TEST(GrammarGaps, FlaggedAndAcceptedSyntax) {
     EXPECT_EQ(parsed->has_parse_errors, c.flagged) << c.label;
     std::vector<std::string> names;
     for (const PythonSymbol& symbol : extract_symbols(*parsed))
-      names.push_back(symbol.qualified_name);
+      names.push_back(symbol.qualified_name.str());
     EXPECT_EQ(names, c.symbols) << c.label;
   }
 }

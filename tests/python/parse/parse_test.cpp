@@ -72,7 +72,7 @@ TEST(ParseModule, StrayTokenStillYieldsTheDefinitions) {
   EXPECT_TRUE(module.has_parse_errors);
   std::vector<std::string> names;
   for (const PythonSymbol& symbol : extract_symbols(module))
-    names.push_back(symbol.qualified_name);
+    names.push_back(symbol.qualified_name.str());
   EXPECT_EQ(names, (std::vector<std::string>{"f", "K", "K.m"}));
 }
 

@@ -253,6 +253,23 @@ TEST(References, RecordsOwnCopiesOfPathAndTexts) {
   EXPECT_EQ(refs[0].path, "pkg/sub/mod.py");
 }
 
+// Relative imports climb from the import path (the file's path below its source root) when one
+// is set; records keep the file's own path.
+TEST(References, RelativeImportsClimbFromTheImportPath) {
+  ParsedModule module =
+      parse("src/flask/__init__.py", "from .app import Flask\nfrom .. import top\nimport src.x\n");
+  module.import_path = "flask/__init__.py";
+  std::vector<std::string> described;
+  for (const Reference& ref : extract_references(module)) {
+    described.push_back(describe(ref));
+    EXPECT_EQ(ref.path, "src/flask/__init__.py");
+  }
+  EXPECT_EQ(described,
+            (std::vector<std::string>{
+                "from_import Flask recv=flask.app target=Flask mod=flask.app @1",
+                "from_import top recv= target=top mod= @2", "import x recv=src.x mod=src.x @3"}));
+}
+
 // An import's module, alias and imported name, and the file's path, are one text each that
 // every reference made through them shares: a long module name is never copied per call.
 TEST(References, ReferencesOfOneImportShareItsTexts) {
