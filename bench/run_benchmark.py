@@ -10,6 +10,8 @@ median wall time and peak memory of:
   commit         velquorin main..feature, record cache off
   commit-cold    the same with an empty record cache (filled by the run)
   commit-warm    the same with a warm record cache (every file version cached)
+  project        velquorin main..feature --resolution project, record cache off
+  project-cold   the same with an empty record cache
   worktree       velquorin main (the working tree holds the head revision), cache off
   worktree-cold  the same with an empty record cache
   worktree-warm  the same with a warm record cache
@@ -28,7 +30,7 @@ reported too, and the remote tier's round-trips and bytes moved in one commit-ci
 objects are packed (git gc), as in a cloned repository.
 
 Usage: bench/run_benchmark.py [--runs N] [--binary PATH] [--floor PATH] [--previous PATH]
-                              [--keep DIR]
+                              [--keep DIR] [--rows commit,commit-cold,project,...]
 """
 import argparse
 import contextlib
@@ -247,6 +249,7 @@ def main():
     parser.add_argument("--floor", default=os.path.join(ROOT, "build", "velquorin_floor"))
     parser.add_argument("--previous", help="an earlier velquorin executable to compare with")
     parser.add_argument("--keep", help="build the corpus in this folder and keep it")
+    parser.add_argument("--rows", help="run only these rows (comma-separated names)")
     args = parser.parse_args()
 
     workdir = args.keep or tempfile.mkdtemp(prefix="velquorin-bench-")
@@ -297,6 +300,8 @@ def measure(args, repo, commit, worktree, caches, cold, warm, remote, fresh_cold
         ("commit", commit, None, None, None),
         ("commit-cold", commit, cold, fresh_cold, None),
         ("commit-warm", commit, warm, None, None),
+        ("project", commit + ["--resolution", "project"], None, None, None),
+        ("project-cold", commit + ["--resolution", "project"], cold, fresh_cold, None),
         ("worktree", worktree, None, None, None),
         ("worktree-cold", worktree, cold, fresh_cold, None),
         ("worktree-warm", worktree, warm, None, None),
@@ -311,6 +316,9 @@ def measure(args, repo, commit, worktree, caches, cold, warm, remote, fresh_cold
     if args.previous:
         rows.append(("previous", [args.previous, "--allow-parse-errors", "main..feature"],
                      None, None, None))
+    if args.rows:
+        wanted = args.rows.split(",")
+        rows = [row for row in rows if row[0] in wanted]
     # Warm the cache with both modes once, and the remote tier from an empty local cache.
     shutil.rmtree(caches, ignore_errors=True)
     for command in (commit, worktree):
@@ -360,6 +368,8 @@ def measure(args, repo, commit, worktree, caches, cold, warm, remote, fresh_cold
     ratio("commit-cold / commit-ci:", "commit-cold", "commit-ci")
     ratio("commit-ci / commit-warm:", "commit-ci", "commit-warm")
     ratio("commit-down / commit-cold:", "commit-down", "commit-cold")
+    ratio("project / commit:", "project", "commit")
+    ratio("project-cold / commit-cold:", "project-cold", "commit-cold")
 
 
 if __name__ == "__main__":

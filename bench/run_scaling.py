@@ -25,11 +25,16 @@ each ratio near 2):
   long_class
             one class whose name is about 5N bytes long with N/10 methods, every other one
             changed at the head (every method's qualified name holds the long name)
+  reexports N packages, each __init__.py re-exporting the changed function from the next one
+            (from .next import target), and a file calling it N times through the first
+  subclasses
+            one file with a chain of N classes, each a subclass of the one before, each with a
+            method calling self.m() and super().m() of the changed method of the first
 
 Usage: bench/run_scaling.py [--runs N] [--binary PATH] [--previous PATH]
                             [--shapes chain,functions,calls,import_calls,long_caller,long_path,
-                                      long_class]
-                            [--max-size N] [--timeout S]
+                                      long_class,reexports,subclasses]
+                            [--max-size N] [--timeout S] [--resolution names|project]
 
 --previous runs an earlier executable on the same repositories, side by side; --max-size
 leaves out the sizes above N for it (an earlier, quadratic build may need minutes and
@@ -54,6 +59,8 @@ SHAPES = {
     "long_caller": [5_000, 10_000, 20_000, 40_000],
     "long_path": [5_000, 10_000, 20_000, 40_000],
     "long_class": [5_000, 10_000, 20_000, 40_000],
+    "reexports": [1_000, 2_000, 4_000, 8_000],
+    "subclasses": [5_000, 10_000, 20_000, 40_000],
 }
 
 # Paths longer than this are put in the index and the commit without a file in the working tree.
@@ -120,6 +127,23 @@ def base_and_head(shape, n):
                 "    def m%d(self, value):\n        return value + %d\n\n" %
                 (i, i + (changed and i % 2)) for i in range(n // 10))
         return {"pkg/long.py": long_class(False)}, {"pkg/long.py": long_class(True)}
+    if shape == "reexports":
+        base = {"pkg/util.py": target_source(1)}
+        head = {"pkg/util.py": target_source(2)}
+        for i in range(n):
+            source = "from .p%d import target\n" % (i + 1) if i + 1 < n else \
+                "from pkg.util import target\n"
+            head["pkg/p%d/__init__.py" % i] = source
+        head["pkg/use.py"] = "from pkg.p0 import target\n\n\n" + "target(1)\n" * n
+        return base, head
+    if shape == "subclasses":
+        def classes(version):
+            text = "class C0:\n    def m(self):\n        return %d\n\n\n" % version
+            text += "".join(
+                "class C%d(C%d):\n    def g%d(self):\n        self.m()\n"
+                "        return super().m()\n\n\n" % (i, i - 1, i) for i in range(1, n))
+            return text
+        return {"pkg/tree.py": classes(1)}, {"pkg/tree.py": classes(2)}
     raise ValueError(shape)
 
 
@@ -197,6 +221,7 @@ def main():
                         help="largest size to run --previous on")
     parser.add_argument("--timeout", type=float, default=600.0, help="seconds per run")
     parser.add_argument("--shapes", default=",".join(SHAPES))
+    parser.add_argument("--resolution", default="names", choices=("names", "project"))
     args = parser.parse_args()
 
     binaries = [("current", args.binary)]
@@ -219,8 +244,10 @@ def main():
                     result = None
                     if label == "current" or args.max_size is None or n <= args.max_size:
                         result = measure(
-                            [binary, "--allow-parse-errors", "main..feature"], repo, args.runs,
-                            args.timeout)
+                            [binary, "--allow-parse-errors", "main..feature"] +
+                            (["--resolution", args.resolution]
+                             if args.resolution != "names" else []),
+                            repo, args.runs, args.timeout)
                     if result is None:
                         row += " | %-8s %8s %6s %8s %6s %9s %6s" % ("", "-", "", "-", "", "-", "")
                         last[label] = None

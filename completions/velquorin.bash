@@ -19,6 +19,7 @@ declare -gA _velquorin_values=(
   [--link-base]=@none
   [--fail-on]=@signals
   [--config]=@files
+  [--resolution]='names project'
 )
 # Options without a value.
 declare -ga _velquorin_flags=(--json --verbose --allow-parse-errors --no-config --help)

@@ -76,5 +76,6 @@ complete -c velquorin -n '__velquorin_unused link-base' -l link-base -x -d 'Link
 complete -c velquorin -n '__velquorin_unused fail-on' -l fail-on -x -a '(__velquorin_fail_on)' -d 'Exit with status 3 when a shown item carries one of these signals'
 complete -c velquorin -n '__velquorin_unused config no-config' -l config -r -F -d 'Read settings from [tool.velquorin] in this TOML file'
 complete -c velquorin -n '__velquorin_unused no-config config' -l no-config -d 'Read no settings file'
+complete -c velquorin -n '__velquorin_unused resolution' -l resolution -x -a 'names project' -d 'How references reach a changed symbol'
 complete -c velquorin -s h -l help -d 'Print help'
 complete -c velquorin -n 'not string match -q -- "-*" (commandline -ct)' -a '(__velquorin_range)' -d 'git ref'

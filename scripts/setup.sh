@@ -15,11 +15,13 @@ say() { printf 'setup: %s\n' "$*" >&2; }
 # (with file, for cpack's shlibdeps) and lintian build and check the Debian package;
 # python3-yaml and python3-jsonschema check the report schema and the recipes (Debian's python3);
 # redis-server serves the tests of the record cache's remote tier.
+# python3-jedi and python3-pytest judge the callers and tests in bench/eval_callers.py.
 # toml++ reads the settings table of pyproject.toml.
 packages=(g++ cmake ninja-build git pkg-config libyaml-dev nlohmann-json3-dev libgtest-dev
   libjemalloc-dev libsqlite3-dev libssl-dev libtomlplusplus-dev libhiredis-dev redis-server
   nodejs npm clang-14 libclang-rt-14-dev scdoc man-db
-  bash-completion zsh fish dpkg-dev file lintian python3-yaml python3-jsonschema)
+  bash-completion zsh fish dpkg-dev file lintian python3-yaml python3-jsonschema
+  python3-jedi python3-pytest)
 
 render_check=0
 [ "${1:-}" = --render-check ] && render_check=1

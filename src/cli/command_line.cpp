@@ -113,6 +113,7 @@ RunOptions resolve_options(const Cli& cli) {
   options.fail_on = cli.fail_on;
   options.config = cli.config;
   options.no_config = cli.no_config;
+  options.resolution = cli.resolution;
   return options;
 }
 

@@ -28,6 +28,7 @@ struct Cli {
   std::optional<SignalSelection> fail_on;
   std::optional<std::string> config;
   bool no_config = false;
+  Resolution resolution = Resolution::names;
 };
 
 // A value-validation failure; the message is the program's own text.

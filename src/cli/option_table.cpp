@@ -72,6 +72,12 @@ const std::vector<OptionSpec>& option_table() {
        {},
        "Read settings from [tool.velquorin] in this TOML file instead of pyproject.toml"},
       {OptionId::no_config, "--no-config", "", "", {}, "Read no settings file"},
+      {OptionId::resolution,
+       "--resolution",
+       "RESOLUTION",
+       "names",
+       {"names", "project"},
+       "How callers and tests are resolved: by names and imports, or through the project"},
   };
   return table;
 }

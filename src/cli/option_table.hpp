@@ -23,6 +23,7 @@ enum class OptionId {
   fail_on,
   config,
   no_config,
+  resolution,
 };
 
 struct OptionSpec {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/resolution.hpp"
 #include "analysis/signal_selection.hpp"
 #include "cli/option_table.hpp"
 #include "git/worktree_revision.hpp"
@@ -35,6 +36,7 @@ struct RunOptions {
   ItemLimit limit;
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
+  Resolution resolution = Resolution::names;
   // The base was chosen (RANGE, --base, a setting); otherwise the run may discover another
   // when "main" names no commit.
   bool base_explicit = false;

@@ -80,6 +80,15 @@ std::string apply_value(Cli& cli, const OptionSpec& spec, const std::string& val
         return invalid_choice(value, spec);
       }
       return "";
+    case OptionId::resolution:
+      if (value == "names") {
+        cli.resolution = Resolution::names;
+      } else if (value == "project") {
+        cli.resolution = Resolution::project;
+      } else {
+        return invalid_choice(value, spec);
+      }
+      return "";
     case OptionId::detail:
       if (value == "normal") {
         cli.detail = DetailLevel::normal;

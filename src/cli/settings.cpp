@@ -65,6 +65,8 @@ constexpr Choice<OutputFormat> kFormats[] = {{"yaml", OutputFormat::yaml},
 constexpr Choice<DetailLevel> kDetails[] = {{"normal", DetailLevel::normal},
                                             {"verbose", DetailLevel::verbose},
                                             {"full", DetailLevel::full}};
+constexpr Choice<Resolution> kResolutions[] = {{"names", Resolution::names},
+                                               {"project", Resolution::project}};
 
 template <typename Value, std::size_t N>
 std::string one_of(const Choice<Value> (&choices)[N]) {
@@ -204,6 +206,7 @@ const std::vector<SettingKey>& setting_keys() {
       {"allow-parse-errors", {OptionId::allow_parse_errors}, read_allow_parse_errors},
       {"source-roots", {}, read_source_roots},
       {"exclude", {}, read_exclude},
+      {"resolution", {OptionId::resolution}, read_choice<&RunOptions::resolution, kResolutions>},
   };
   return keys;
 }

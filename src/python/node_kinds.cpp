@@ -34,9 +34,17 @@ constexpr KeyedKind kKeyedKinds[] = {
     {"import_statement", true, 0, MetricCounter::none},
     {"import_from_statement", true, 0, MetricCounter::none},
     {"attribute", true, 0, MetricCounter::none},
+    // Facts that project resolution reads: what names are bound to, what functions return,
+    // how definitions are decorated.
+    {"assignment", true, 0, MetricCounter::none},
+    {"return_statement", true, 0, MetricCounter::none},
+    {"yield", true, 0, MetricCounter::none},
+    {"decorator", true, 0, MetricCounter::none},
+    {"wildcard_import", true, 0, MetricCounter::none},
 };
 
-constexpr std::string_view kKeyedFields[] = {"body", "function", "object", "attribute"};
+constexpr std::string_view kKeyedFields[] = {"body", "function", "object", "attribute",
+                                             "left", "right",    "type",   "definition"};
 
 KindInfo classify(const TSLanguage* language, TSSymbol symbol) {
   KindInfo info;
@@ -81,8 +89,17 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.import_from_statement = named_symbol(language, "import_from_statement");
   kinds.identifier = named_symbol(language, "identifier");
   kinds.attribute = named_symbol(language, "attribute");
+  kinds.assignment = named_symbol(language, "assignment");
+  kinds.return_statement = named_symbol(language, "return_statement");
+  kinds.yield = named_symbol(language, "yield");
+  kinds.decorated_definition = named_symbol(language, "decorated_definition");
+  kinds.decorator = named_symbol(language, "decorator");
+  kinds.wildcard_import = named_symbol(language, "wildcard_import");
+  kinds.boolean_operator = named_symbol(language, "boolean_operator");
 
-  for (TSSymbol site : {kinds.call, kinds.import_statement, kinds.import_from_statement}) {
+  for (TSSymbol site :
+       {kinds.call, kinds.import_statement, kinds.import_from_statement, kinds.assignment,
+        kinds.return_statement, kinds.yield, kinds.decorated_definition}) {
     if (site < kinds.by_symbol.size()) kinds.by_symbol[site].flags |= kKindReferenceSite;
   }
 
@@ -102,6 +119,10 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.function_field = field(language, "function");
   kinds.object_field = field(language, "object");
   kinds.attribute_field = field(language, "attribute");
+  kinds.left_field = field(language, "left");
+  kinds.right_field = field(language, "right");
+  kinds.type_field = field(language, "type");
+  kinds.definition_field = field(language, "definition");
   return kinds;
 }
 

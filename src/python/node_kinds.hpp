@@ -23,8 +23,10 @@ enum KindFlag : std::uint16_t {
   kKindRaisesNesting = 1u << 4,  // if, for, while, try, with, match, case and except nodes
   kKindIdentifierName = 1u << 5,
   kKindColonName = 1u << 6,
-  kKindNamed = 1u << 7,          // named nodes (what ts_node_is_named reports)
-  kKindReferenceSite = 1u << 8,  // the exact call, import and from-import symbols
+  kKindNamed = 1u << 7,  // named nodes (what ts_node_is_named reports)
+  // The exact call, import and from-import symbols, and the assignment, return, yield and
+  // decorated-definition symbols whose facts project resolution reads.
+  kKindReferenceSite = 1u << 8,
 };
 
 // Longest kind name that KindInfo::padded_name holds.
@@ -76,11 +78,22 @@ struct NodeKinds {
   TSSymbol import_from_statement = 0;
   TSSymbol identifier = 0;
   TSSymbol attribute = 0;
+  TSSymbol assignment = 0;
+  TSSymbol return_statement = 0;
+  TSSymbol yield = 0;
+  TSSymbol decorated_definition = 0;
+  TSSymbol decorator = 0;
+  TSSymbol wildcard_import = 0;
+  TSSymbol boolean_operator = 0;
 
   TSFieldId body_field = 0;
   TSFieldId function_field = 0;
   TSFieldId object_field = 0;
   TSFieldId attribute_field = 0;
+  TSFieldId left_field = 0;
+  TSFieldId right_field = 0;
+  TSFieldId type_field = 0;
+  TSFieldId definition_field = 0;
 
   const KindInfo& info(TSSymbol symbol) const {
     if (symbol < by_symbol.size()) return by_symbol[symbol];

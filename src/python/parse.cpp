@@ -70,6 +70,7 @@ void record_parsed_module(RevisionSnapshot& snapshot, const ParsedModule& module
 void record_parsed_file(RevisionSnapshot& snapshot, const std::string& path, bool has_parse_errors,
                         std::vector<PythonSymbol>&& symbols) {
   snapshot.files_parsed += 1;
+  snapshot.paths.push_back(path);
   if (has_parse_errors) {
     snapshot.files_with_parse_errors += 1;
     snapshot.parse_error_paths.push_back(path);

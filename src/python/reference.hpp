@@ -14,7 +14,23 @@
 
 namespace velquorin {
 
-enum class ReferenceKind { import, from_import, call, attribute_call };
+// The first four kinds are import bindings and call sites. The others are facts that only
+// project resolution reads; they never have a `target_module`, so name matching passes over them:
+// - star_import: "from M import *"; `receiver` is the resolved module M.
+// - assignment: `name` ("x" or "self.x") bound at `line`; `receiver` the value when it is a name
+//   or attribute ("a.b") or a call of one ("a.b()"), `target_name` the annotation text.
+// - returned: a return or yield of the value `receiver`, written as for an assignment.
+// - decorator: `name` is a decorator's name or callee text; `line` that of the definition.
+enum class ReferenceKind {
+  import,
+  from_import,
+  call,
+  attribute_call,
+  star_import,
+  assignment,
+  returned,
+  decorator
+};
 
 // Texts that an import or the file gives to many references (the path, a module, an imported
 // name, an alias) are shared by them, never copied per reference.
@@ -22,8 +38,8 @@ struct Reference {
   SharedText path;
   std::string name;
   // Imports: the module. Attribute calls: the receiver when an import bound it, or when it is
-  // one identifier (or self or cls); absent for any other receiver, whose text can span a
-  // whole chain of calls.
+  // one identifier (or self, cls, super() or self.name), or "callee()" when it is a call of a
+  // name or attribute; absent for any other receiver, whose text can span a chain of calls.
   std::optional<SharedText> receiver;
   std::optional<SharedText> target_name;
   // Imports and calls bound by an import: the bound module; absent for unbound calls.

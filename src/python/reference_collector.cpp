@@ -71,6 +71,106 @@ void ReferenceCollector::handle_from_import(TSNode node) {
     imported_names.insert_or_assign(std::move(binding.bound_name),
                                     ImportedName{std::move(binding.module), imported_name});
   }
+  if (auto star = star_import_module(text(node), module.path)) {
+    Reference& ref = append(ReferenceKind::star_import, node);
+    ref.name.push_back('*');  // (assigning a short literal trips a false g++ 12 warning)
+    ref.receiver = SharedText(std::move(*star));
+  }
+}
+
+namespace {
+
+// A name, or a dotted chain of names: what a class or function can be reached by.
+bool is_dotted_name(std::string_view text) {
+  if (text.empty() || text.size() > 256) return false;
+  bool start = true;
+  for (char c : text) {
+    if (c == '.') {
+      if (start) return false;
+      start = true;
+      continue;
+    }
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                        static_cast<unsigned char>(c) >= 0x80;
+    if (!letter && !(c >= '0' && c <= '9' && !start)) return false;
+    start = false;
+  }
+  return !start;
+}
+
+}  // namespace
+
+std::string_view ReferenceCollector::callee_text(TSNode node) const {
+  if (ts_node_is_null(node) || ts_node_symbol(node) != kinds.call) return {};
+  const std::string_view callee =
+      trim_fast(text(ts_node_child_by_field_id(node, kinds.function_field)));
+  return is_dotted_name(callee) ? callee : std::string_view();
+}
+
+std::string ReferenceCollector::value_text(TSNode node) const {
+  if (ts_node_is_null(node)) return {};
+  const TSSymbol symbol = ts_node_symbol(node);
+  if (symbol == kinds.call) {
+    const std::string_view callee = callee_text(node);
+    std::string out;
+    if (callee.empty()) return out;
+    out.reserve(callee.size() + 2);
+    out.append(callee).append("()");
+    return out;
+  }
+  if (symbol == kinds.identifier || symbol == kinds.attribute) {
+    const std::string_view name = trim_fast(text(node));
+    return is_dotted_name(name) ? std::string(name) : std::string();
+  }
+  if (symbol == kinds.boolean_operator) {
+    // "x or Cls()": the value when x is not set is what the code shows about the result.
+    return value_text(ts_node_child_by_field_id(node, kinds.right_field));
+  }
+  return {};
+}
+
+void ReferenceCollector::handle_assignment(TSNode node) {
+  const TSNode left = ts_node_child_by_field_id(node, kinds.left_field);
+  if (ts_node_is_null(left)) return;
+  const std::string_view target = trim_fast(text(left));
+  const bool self_attribute = target.starts_with("self.") &&
+                              target.find('.', 5) == std::string_view::npos &&
+                              is_dotted_name(target);
+  if (!self_attribute && (ts_node_symbol(left) != kinds.identifier || target.empty())) return;
+  finish_all_waiting();
+  Reference& ref = append(ReferenceKind::assignment, left);
+  ref.name = std::string(target);
+  std::string value = value_text(ts_node_child_by_field_id(node, kinds.right_field));
+  if (!value.empty()) ref.receiver = SharedText(std::move(value));
+  const TSNode type = ts_node_child_by_field_id(node, kinds.type_field);
+  if (!ts_node_is_null(type)) ref.target_name = SharedText(trim_fast(text(type)));
+}
+
+void ReferenceCollector::handle_returned(TSNode node) {
+  if (ts_node_named_child_count(node) == 0) return;
+  std::string value = value_text(ts_node_named_child(node, 0));
+  if (value.empty()) return;
+  finish_all_waiting();
+  Reference& ref = append(ReferenceKind::returned, node);
+  ref.receiver = SharedText(std::move(value));
+}
+
+void ReferenceCollector::handle_decorators(TSNode node) {
+  const TSNode definition = ts_node_child_by_field_id(node, kinds.definition_field);
+  if (ts_node_is_null(definition)) return;
+  const std::uint32_t count = ts_node_named_child_count(node);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TSNode decorator = ts_node_named_child(node, i);
+    if (ts_node_symbol(decorator) != kinds.decorator || ts_node_named_child_count(decorator) == 0)
+      continue;
+    const TSNode expression = ts_node_named_child(decorator, 0);
+    std::string_view name = callee_text(expression);
+    if (name.empty()) name = trim_fast(text(expression));
+    if (!is_dotted_name(name)) continue;
+    finish_all_waiting();
+    Reference& ref = append(ReferenceKind::decorator, definition);
+    ref.name = std::string(name);
+  }
 }
 
 bool ReferenceCollector::start_call(TSNode node, std::uint32_t depth) {
@@ -184,7 +284,20 @@ bool ReferenceCollector::fill_attribute_call(std::size_t slot, TSNode callee, TS
   // one identifier (whose text belongs to this call alone) or is self or cls; a chained
   // receiver such as a.m0().m1() would otherwise copy the whole chain before every call of it.
   ref.unresolved = true;
-  if (plain_receiver || receiver == "self" || receiver == "cls")
+  if (!ts_node_is_null(object) && ts_node_symbol(object) == kinds.call) {
+    // A construction or a call of a name, such as Cls(x).method(): kept as "Cls()".
+    const std::string_view callee = callee_text(object);
+    if (!callee.empty()) {
+      std::string value;
+      value.reserve(callee.size() + 2);
+      value.append(callee).append("()");
+      ref.receiver = SharedText(std::move(value));
+    }
+    return true;
+  }
+  if (plain_receiver || receiver == "self" || receiver == "cls" || receiver == "super()" ||
+      (receiver.starts_with("self.") && receiver.size() <= 128 &&
+       receiver.find_first_of(".()[] \t\r\n#\\", 5) == std::string_view::npos))
     ref.receiver = SharedText(receiver);
   return true;
 }

@@ -62,6 +62,12 @@ struct ReferenceCollector {
       handle_import(node);
     } else if (symbol == kinds.import_from_statement) {
       handle_from_import(node);
+    } else if (symbol == kinds.assignment) {
+      handle_assignment(node);
+    } else if (symbol == kinds.return_statement || symbol == kinds.yield) {
+      handle_returned(node);
+    } else if (symbol == kinds.decorated_definition) {
+      handle_decorators(node);
     }
     return false;
   }
@@ -105,6 +111,14 @@ struct ReferenceCollector {
   Reference& append(ReferenceKind kind, TSNode at);
   void handle_import(TSNode node);
   void handle_from_import(TSNode node);
+  void handle_assignment(TSNode node);
+  void handle_returned(TSNode node);
+  void handle_decorators(TSNode node);
+  // The callee text of a call of a name or a dotted name; empty for anything else.
+  std::string_view callee_text(TSNode node) const;
+  // What project resolution can follow of a value: "name.path" for a name or attribute,
+  // "callee()" for a call of one, the right side of an "or"; empty for anything else.
+  std::string value_text(TSNode node) const;
 
   std::vector<WaitingCall> waiting;  // calls on the current path, innermost last
 };

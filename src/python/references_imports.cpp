@@ -137,3 +137,23 @@ std::vector<NameBinding> parse_from_import(std::string_view statement_text, std:
 }
 
 }  // namespace velquorin
+
+namespace velquorin {
+
+std::optional<std::string> star_import_module(std::string_view statement_text,
+                                              std::string_view path) {
+  const std::string cleaned = strip_comments_and_continuations(statement_text);
+  std::string_view text = trim_ws(cleaned);
+  constexpr std::string_view kFrom = "from ";
+  constexpr std::string_view kImport = " import ";
+  if (!starts_with(text, kFrom)) return std::nullopt;
+  std::string_view rest = text.substr(kFrom.size());
+  const std::size_t import_at = rest.find(kImport);
+  if (import_at == std::string_view::npos) return std::nullopt;
+  if (trim_ws(rest.substr(import_at + kImport.size())) != "*") return std::nullopt;
+  const std::string_view module_text = trim_ws(rest.substr(0, import_at));
+  if (module_text.empty()) return std::nullopt;
+  return resolve_import_module(module_text, path);
+}
+
+}  // namespace velquorin

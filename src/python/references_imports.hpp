@@ -1,6 +1,7 @@
 // Reading the bindings of one import or from-import statement out of its source text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ std::vector<ModuleBinding> parse_import_statement(std::string_view statement_tex
 // Bindings of an "import_from_statement" node's text, in source order; relative modules are
 // resolved from the directories of `path` (repository-relative, "/" separated).
 std::vector<NameBinding> parse_from_import(std::string_view statement_text, std::string_view path);
+
+// The resolved module of "from M import *", or nothing for any other statement.
+std::optional<std::string> star_import_module(std::string_view statement_text,
+                                              std::string_view path);
 
 // Dotted module of a relative or absolute module text as written after "from", seen from the
 // file at `path`: leading dots climb from the file's directory, one level per dot after the first.

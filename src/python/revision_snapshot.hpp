@@ -14,6 +14,7 @@ struct RevisionSnapshot {
   std::vector<std::string> parse_error_paths;
   std::vector<PythonSymbol> symbols;
   std::uint64_t files_parsed = 0;
+  std::vector<std::string> paths;  // every parsed file, in processing order
   std::uint64_t files_with_parse_errors = 0;
   ReferenceIndex references;
 };

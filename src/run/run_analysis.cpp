@@ -6,6 +6,7 @@
 
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact.hpp"
+#include "analysis/project/project_impact.hpp"
 #include "analysis/signals.hpp"
 #include "analysis/test_movement.hpp"
 #include "cache/record_cache.hpp"
@@ -112,15 +113,22 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
   }
 
   const std::vector<std::string>& roots = options.source_roots;
-  const ModuleIndex before_index = build_module_index(result.before.symbols, roots);
-  const ModuleIndex after_index = build_module_index(result.after.symbols, roots);
   result.symbol_changes =
       diff_symbols(result.before.symbols, result.after.symbols, result.file_changes);
-  analyze_callers(result.symbol_changes, result.before.references, before_index,
-                  result.before.symbols, result.after.references, after_index, result.after.symbols,
+  if (options.resolution == Resolution::project) {
+    std::vector<std::string> head_paths = result.after.paths;
+    head_paths.insert(head_paths.end(), result.tests.paths.begin(), result.tests.paths.end());
+    analyze_project_impacts(result.symbol_changes, result.before, result.after, result.tests,
+                            result.file_changes, project_source_roots(roots, head_paths));
+  } else {
+    const ModuleIndex before_index = build_module_index(result.before.symbols, roots);
+    const ModuleIndex after_index = build_module_index(result.after.symbols, roots);
+    analyze_callers(result.symbol_changes, result.before.references, before_index,
+                    result.before.symbols, result.after.references, after_index,
+                    result.after.symbols, result.file_changes, roots);
+    analyze_tests(result.symbol_changes, result.tests.references, result.tests.symbols, after_index,
                   result.file_changes, roots);
-  analyze_tests(result.symbol_changes, result.tests.references, result.tests.symbols, after_index,
-                result.file_changes, roots);
+  }
   result.test_movement = summarize_test_movement(result.file_changes, result.symbol_changes,
                                                  result.tests.files_with_parse_errors);
   assign_signals(result.symbol_changes, result.test_movement.untested_changed_files);

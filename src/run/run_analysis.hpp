@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis_result.hpp"
+#include "analysis/resolution.hpp"
 #include "cli/options.hpp"
 #include "core/error.hpp"
 #include "git/git_runner.hpp"

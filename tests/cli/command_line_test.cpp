@@ -161,12 +161,14 @@ TEST(ParseCommandLine, Defaults) {
   EXPECT_EQ(options.limit.count, 5u);
   EXPECT_EQ(options.caller_preview_limit, 4u);
   EXPECT_FALSE(options.allow_parse_errors);
+  EXPECT_EQ(options.resolution, Resolution::names);
 }
 
 TEST(ParseCommandLine, EveryOptionInBothForms) {
   RunOptions options =
       parse_ok({"--repo", "/tmp/r", "--format=json", "--detail", "full", "--limit=ALL",
-                "--caller-preview-limit", "+9", "--allow-parse-errors", "--base", "x", "--head=y"});
+                "--caller-preview-limit", "+9", "--allow-parse-errors", "--base", "x", "--head=y",
+                "--resolution=project"});
   EXPECT_EQ(options.repo, "/tmp/r");
   EXPECT_EQ(options.base, "x");
   EXPECT_EQ(options.head, "y");
@@ -175,6 +177,8 @@ TEST(ParseCommandLine, EveryOptionInBothForms) {
   EXPECT_TRUE(options.limit.all);
   EXPECT_EQ(options.caller_preview_limit, 9u);
   EXPECT_TRUE(options.allow_parse_errors);
+  EXPECT_EQ(options.resolution, Resolution::project);
+  EXPECT_EQ(parse_ok({"--resolution", "names"}).resolution, Resolution::names);
 }
 
 TEST(ParseCommandLine, ReviewFormatsLinkBaseAndFailOn) {
@@ -312,6 +316,9 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
       "Read settings from [tool.velquorin] in this TOML file instead of pyproject.toml",
       "--no-config",
       "Read no settings file",
+      "--resolution <RESOLUTION>",
+      "How callers and tests are resolved: by names and imports, or through the project "
+      "[default: names] [possible values: names, project]",
       "-h, --help",
       "3 when --fail-on names a signal that a shown item carries.",
   };
@@ -357,6 +364,9 @@ TEST(ParseCommandLine, UsageErrors) {
        "markdown]"},
       {{"--detail=Full"},
        "invalid value 'Full' for '--detail <DETAIL>' [possible values: normal, verbose, full]"},
+      {{"--resolution", "Project"},
+       "invalid value 'Project' for '--resolution <RESOLUTION>' [possible values: names, "
+       "project]"},
       {{"--json", "--format", "json"},
        "the argument '--json' cannot be used with '--format <FORMAT>'"},
       {{"--format=yaml", "--json"},

@@ -105,6 +105,23 @@ TEST(Settings, CommandLineWins) {
             "base=main format=yaml detail=normal limit=5 preview=4 allow=yes roots= exclude=");
 }
 
+// The resolution key picks the matching of callers and tests; --resolution wins over it.
+TEST(Settings, ResolutionKey) {
+  const auto resolution = [](const std::string& toml, const std::vector<std::string>& args) {
+    RunOptions options = command_line(args);
+    Status status = apply_settings(options, toml, "pyproject.toml");
+    if (!status) return status.error().message;
+    return std::string(options.resolution == Resolution::project ? "project" : "names");
+  };
+  EXPECT_EQ(resolution("", {}), "names");
+  EXPECT_EQ(resolution("[tool.velquorin]\nresolution = \"project\"\n", {}), "project");
+  EXPECT_EQ(resolution("[tool.velquorin]\nresolution = \"project\"\n", {"--resolution", "names"}),
+            "names");
+  EXPECT_EQ(resolution("[tool.velquorin]\nresolution = \"types\"\n", {}),
+            "pyproject.toml:2: invalid value for 'resolution' in [tool.velquorin]: expected one of "
+            "\"names\", \"project\"");
+}
+
 TEST(Settings, BadFilesNameFileLineAndKey) {
   struct Case {
     const char* toml;
@@ -121,11 +138,13 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
       {"[tool]\nvelquorin = \"yes\"\n", "pyproject.toml:2: tool.velquorin must be a table"},
       {"[tool.velquorin]\n\nlimt = 3\n",
        "pyproject.toml:3: unknown key 'limt' in [tool.velquorin] (known keys: base, format, "
-       "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude)"},
+       "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude, "
+       "resolution)"},
       {"[tool.velquorin]\n\"a\\u001b[31m\\\\\\\"\" = 1\n",
        "pyproject.toml:2: unknown key \"a\\u001B[31m\\\\\\\"\" in [tool.velquorin] (known keys: "
        "base, "
-       "format, detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude)"},
+       "format, detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude, "
+       "resolution)"},
       {"[tool.velquorin]\nexclude = [\"!keep.py\"]\n",
        "pyproject.toml:2: invalid value for 'exclude' in [tool.velquorin]: expected patterns "
        "without a leading '!' (negation is not supported), not \"!keep.py\""},
@@ -136,7 +155,8 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
        "pyproject.toml:2:8: invalid TOML: encountered invalid utf-8 sequence"},
       {"[tool.velquorin.extra]\nx = 1\n",
        "pyproject.toml:1: unknown key 'extra' in [tool.velquorin] (known keys: base, format, "
-       "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude)"},
+       "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude, "
+       "resolution)"},
       {"[tool.velquorin]\nbase = 3\n",
        "pyproject.toml:2: invalid value for 'base' in [tool.velquorin]: expected a revision (a "
        "non-empty string)"},

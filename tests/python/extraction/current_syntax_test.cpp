@@ -116,7 +116,7 @@ TEST(CurrentSyntax, FindsImportsAndCallsInsideNewConstructs) {
   ParsedModule module = parse_current_syntax();
   std::vector<std::string> described;
   for (const Reference& ref : extract_references(module))
-    described.push_back(describe(ref));
+    if (ref.kind <= ReferenceKind::attribute_call) described.push_back(describe(ref));
   const std::vector<std::string> expected = {
       "from_import Interpolation recv=string.templatelib mod=string.templatelib @2",
       "from_import Template recv=string.templatelib mod=string.templatelib @2",
@@ -126,7 +126,7 @@ TEST(CurrentSyntax, FindsImportsAndCallsInsideNewConstructs) {
       "attribute_call join @14 unresolved",
       "call size @14 unresolved",
       "call len @16 unresolved",
-      "attribute_call append @29 unresolved",
+      "attribute_call append recv=self.items @29 unresolved",
       // A parenthesised context manager resolves through the import alias.
       "attribute_call timeout recv=aio mod=asyncio @33",
       "call sink @36 unresolved",

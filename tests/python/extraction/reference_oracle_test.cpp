@@ -106,9 +106,29 @@ struct Oracle {
         ref.receiver = std::string(receiver);
         ref.target_module = found->second;
       } else {
-        // Unbound: only an identifier receiver (or self/cls) is kept, and no module.
-        if (identifier || receiver == "self" || receiver == "cls")
+        // Unbound: only an identifier receiver (or self, cls, super(), self.name, or a call
+        // of a dotted name written "callee()") is kept, and no module.
+        const bool call =
+            !ts_node_is_null(object) && std::string_view(ts_node_type(object)) == "call";
+        const bool self_name =
+            receiver.starts_with("self.") && receiver.size() <= 128 &&
+            receiver.find_first_of(".()[] \t\r\n#\\", 5) == std::string_view::npos;
+        if (call) {
+          TSNode inner = ts_node_child_by_field_name(object, "function", 8);
+          std::string_view callee_text = trim_ws(text(inner));
+          bool dotted = !callee_text.empty() && callee_text.size() <= 256 &&
+                        callee_text.front() != '.' && callee_text.back() != '.' &&
+                        callee_text.find("..") == std::string_view::npos &&
+                        !(callee_text.front() >= '0' && callee_text.front() <= '9');
+          for (char c : callee_text)
+            dotted = dotted &&
+                     (c == '.' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                      (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80);
+          if (dotted) ref.receiver = std::string(callee_text) + "()";
+        } else if (identifier || receiver == "self" || receiver == "cls" || receiver == "super()" ||
+                   self_name) {
           ref.receiver = std::string(receiver);
+        }
         ref.unresolved = true;
       }
     }
@@ -147,8 +167,14 @@ TEST(ReferenceOracle, WalkMatchesPerNodeLookups) {
   };
   for (const std::string& source : sources) {
     ParsedModule module = parse(source);
-    EXPECT_EQ(extract_references(module), oracle_references(module)) << source;
-    EXPECT_EQ(extract_module(module).references, oracle_references(module)) << source;
+    // The facts of project resolution have no counterpart in the oracle.
+    const auto call_sites = [](std::vector<Reference> refs) {
+      std::erase_if(refs,
+                    [](const Reference& ref) { return ref.kind > ReferenceKind::attribute_call; });
+      return refs;
+    };
+    EXPECT_EQ(call_sites(extract_references(module)), oracle_references(module)) << source;
+    EXPECT_EQ(call_sites(extract_module(module).references), oracle_references(module)) << source;
   }
 }
 

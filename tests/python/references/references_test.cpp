@@ -27,6 +27,14 @@ const char* kind_text(ReferenceKind kind) {
       return "call";
     case ReferenceKind::attribute_call:
       return "attribute_call";
+    case ReferenceKind::star_import:
+      return "star_import";
+    case ReferenceKind::assignment:
+      return "assignment";
+    case ReferenceKind::returned:
+      return "returned";
+    case ReferenceKind::decorator:
+      return "decorator";
   }
   return "?";
 }
@@ -42,11 +50,25 @@ std::string describe(const Reference& ref) {
   return out;
 }
 
-std::vector<std::string> describe_all(const std::string& path, const std::string& source) {
+bool is_fact(const Reference& ref) {
+  return ref.kind != ReferenceKind::import && ref.kind != ReferenceKind::from_import &&
+         ref.kind != ReferenceKind::call && ref.kind != ReferenceKind::attribute_call;
+}
+
+// The import bindings and call sites of a module, without the facts of project resolution.
+std::vector<Reference> call_sites(const ParsedModule& module) {
+  std::vector<Reference> out = extract_references(module);
+  std::erase_if(out, is_fact);
+  return out;
+}
+
+std::vector<std::string> describe_all(const std::string& path, const std::string& source,
+                                      bool facts = false) {
   ParsedModule module = parse(path, source);
   std::vector<std::string> out;
   for (const Reference& ref : extract_references(module))
-    out.push_back(describe(ref));
+    if (is_fact(ref) == facts || (facts && ref.kind == ReferenceKind::attribute_call))
+      out.push_back(describe(ref));
   return out;
 }
 
@@ -122,7 +144,8 @@ const Case kCases[] = {
     {"chained_calls_outer_first",
      "m.py",
      "a.b(c).d()\n",
-     {"attribute_call d target=d @1 unresolved", "attribute_call b recv=a target=b @1 unresolved"}},
+     {"attribute_call d recv=a.b() target=d @1 unresolved",
+      "attribute_call b recv=a target=b @1 unresolved"}},
     {"other_callee_kinds",
      "m.py",
      "make()()\nhandlers[k]()\n(lambda: g())()\n",
@@ -165,11 +188,57 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(References, ReferenceTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.label; });
 
+// What project resolution reads besides call sites, with the attribute calls whose receivers
+// it follows.
+const Case kFactCases[] = {
+    {"assignment_of_a_construction",
+     "m.py",
+     "x = pkg.Cls(1)\ny = 2\n",
+     {"assignment x recv=pkg.Cls() @1", "attribute_call Cls recv=pkg target=Cls @1 unresolved",
+      "assignment y @2"}},
+    {"annotated_attribute",
+     "m.py",
+     "class K:\n    def f(self):\n        self.a: Cls = make()\n        self.a.go()\n",
+     {"assignment self.a recv=make() target=Cls @3",
+      "attribute_call go recv=self.a target=go @4 unresolved"}},
+    {"targets_that_bind_no_single_name", "m.py", "a, b = 1, 2\nd[k] = 3\nself.a.b = 4\n", {}},
+    {"returns_and_yields",
+     "m.py",
+     "def f():\n    return Cls()\n\ndef g():\n    yield app\n\ndef h():\n    return 1\n",
+     {"returned  recv=Cls() @2", "returned  recv=app @5"}},
+    {"decorators_on_the_definition_line",
+     "m.py",
+     "@pytest.fixture\n@pytest.fixture(scope='x')\n@a[0]\ndef f():\n    pass\n",
+     {"decorator pytest.fixture @4", "decorator pytest.fixture @4",
+      "attribute_call fixture recv=pytest target=fixture @2 unresolved"}},
+    {"star_import_resolved",
+     "pkg/sub/a.py",
+     "from ..m import *\nfrom x import y\n",
+     {"star_import * recv=pkg.m @1"}},
+    {"receivers_kept_for_resolution",
+     "m.py",
+     "super().f()\nself.x.g()\nself.x.y.h()\nself.x[0].i()\nCls(1).j()\n",
+     {"attribute_call f recv=super() target=f @1 unresolved",
+      "attribute_call g recv=self.x target=g @2 unresolved",
+      "attribute_call h target=h @3 unresolved", "attribute_call i target=i @4 unresolved",
+      "attribute_call j recv=Cls() target=j @5 unresolved"}},
+};
+
+class FactTable : public testing::TestWithParam<Case> {};
+
+TEST_P(FactTable, ExtractsFacts) {
+  const Case& c = GetParam();
+  EXPECT_EQ(describe_all(c.path, c.source, true), c.expected) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Facts, FactTable, testing::ValuesIn(kFactCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.label; });
+
 TEST(References, RecordsOwnCopiesOfPathAndTexts) {
   std::vector<Reference> refs;
   {
     ParsedModule module = parse("pkg/sub/mod.py", "from .utils import build as b\nb()\n");
-    refs = extract_references(module);
+    refs = call_sites(module);
   }
   ASSERT_EQ(refs.size(), 2u);
   Reference expected;
@@ -207,7 +276,7 @@ TEST(References, ReferencesOfOneImportShareItsTexts) {
   ParsedModule module = parse("pkg/mod.py",
                               "import a.b as m\nfrom .c import d as e, f\nm.x()\ne()\nm.y()\n"
                               "e()\nf()\n");
-  const std::vector<Reference> refs = extract_references(module);
+  const std::vector<Reference> refs = call_sites(module);
   ASSERT_EQ(refs.size(), 8u);
   const Reference& import = refs[0];
   const Reference& from_d = refs[1];
@@ -232,7 +301,7 @@ TEST(References, ErrorTolerantTreeStillYieldsWhatItShows) {
   ParsedModule module = parse("m.py", "import os\nx = (\nos.getcwd()\ndef broken(:\n    run()\n");
   EXPECT_TRUE(module.has_parse_errors);
   std::vector<std::string> got;
-  for (const Reference& ref : extract_references(module))
+  for (const Reference& ref : call_sites(module))
     got.push_back(describe(ref));
   const std::vector<std::string> expected = {
       "import os recv=os mod=os @1",
@@ -250,7 +319,7 @@ TEST(References, DeepBinaryExpressionDoesNotExhaustTheStack) {
     source += "a + ";
   source += "g()\n";
   ParsedModule module = parse("deep.py", source);
-  std::vector<Reference> refs = extract_references(module);
+  std::vector<Reference> refs = call_sites(module);
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_EQ(describe(refs[0]), "call g target=g @1 unresolved");
 }
@@ -264,7 +333,7 @@ TEST(References, DeepNestedCallsAreAllFoundOutermostFirst) {
   source += std::string(kDepth, ')');
   source += "\n";
   ParsedModule module = parse("deep.py", source);
-  std::vector<Reference> refs = extract_references(module);
+  std::vector<Reference> refs = call_sites(module);
   ASSERT_EQ(refs.size(), static_cast<std::size_t>(kDepth) + 1);
   EXPECT_EQ(refs[0].kind, ReferenceKind::from_import);
   for (std::size_t i = 1; i < refs.size(); ++i) {

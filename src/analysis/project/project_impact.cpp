@@ -1,0 +1,220 @@
+// Project resolution of the references of a snapshot: each reference whose name can reach a
+// changed symbol is resolved to the definition it stands for, and hits the changes defined
+// there. Plain calls that nothing in the project binds keep the rule of name resolution.
+#include "analysis/project/project_impact.hpp"
+
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "analysis/diff/diff_symbols.hpp"
+#include "analysis/impact_rules.hpp"
+#include "analysis/project/source_roots.hpp"
+
+namespace velquorin {
+
+namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+std::string definition_key(std::string_view path, std::string_view qualified_name) {
+  std::string key(path);
+  key += '\n';
+  key += qualified_name;
+  return key;
+}
+
+// The changes by the definition they name, and the names a reference must carry to reach one.
+struct ProjectTargets {
+  std::vector<std::optional<ImpactTarget>> targets;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> by_definition;
+  // Functions and classes without a common name, by simple name: unbound plain calls.
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_unbound_name;
+  // Simple names, and the class of an __init__.
+  std::unordered_set<std::string, TextHash, std::equal_to<>> names;
+};
+
+ProjectTargets index_project_targets(const std::vector<SymbolChange>& changes) {
+  ProjectTargets out;
+  out.targets.reserve(changes.size());
+  for (const SymbolChange& change : changes)
+    out.targets.push_back(make_target(change));
+  for (std::uint32_t i = 0; i < out.targets.size(); ++i) {
+    if (!out.targets[i]) continue;
+    const ImpactTarget& target = *out.targets[i];
+    const std::string qualified = target.symbol->qualified_name.str();
+    out.by_definition[definition_key(target.symbol->path, qualified)].push_back(i);
+    out.names.emplace(target.simple);
+    if (target.is_method && target.simple == "__init__") {
+      const std::string_view owner = std::string_view(qualified).substr(0, qualified.rfind('.'));
+      out.names.emplace(simple_name(owner));
+    }
+    if (!target.is_method && !is_common_name(target.simple))
+      out.by_unbound_name[target.simple].push_back(i);
+  }
+  return out;
+}
+
+// The name under which a reference reaches its definition.
+std::string_view reached_name(const Reference& reference) {
+  if ((reference.kind == ReferenceKind::from_import ||
+       (reference.kind == ReferenceKind::call && !reference.unresolved)) &&
+      reference.target_name)
+    return reference.target_name->view();
+  return reference.name;
+}
+
+}  // namespace
+
+std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolChange>& changes,
+                                                     const ReferenceIndex& references,
+                                                     ProjectIndex& index,
+                                                     const ChangedPaths& changed_paths) {
+  const ProjectTargets targets = index_project_targets(changes);
+  std::vector<std::vector<ReferenceHit>> hits(targets.targets.size());
+  std::unordered_map<const PythonSymbol*, SharedText> caller_names;
+  const ProjectFile* file = nullptr;
+  const void* file_text = nullptr;
+  bool file_changed = false;
+
+  for (const Reference& reference : references) {
+    if (reference.kind != ReferenceKind::from_import && reference.kind != ReferenceKind::call &&
+        reference.kind != ReferenceKind::attribute_call)
+      continue;
+    if (!targets.names.contains(reached_name(reference))) continue;
+    if (file == nullptr || file_text != reference.path.identity()) {
+      file = index.file(reference.path.view());
+      file_text = reference.path.identity();
+      file_changed = changed_paths.contains(reference.path.view());
+    }
+    if (file == nullptr) continue;
+
+    // The definitions the reference reaches: one, or a class and its __init__ for a call.
+    Entity reached;
+    const std::vector<std::uint32_t>* by_name = nullptr;
+    switch (reference.kind) {
+      case ReferenceKind::from_import:
+        if (reference.target_module && reference.target_name)
+          reached = index.binding(
+              {reference.target_module->view(), reference.target_name->view(), reference.line});
+        break;
+      case ReferenceKind::call: {
+        const Entity bound = index.name_at(*file, reference.line, reference.name);
+        if (bound.kind == Entity::Kind::class_object || bound.kind == Entity::Kind::function) {
+          reached = bound;
+        } else if (bound.kind == Entity::Kind::none && reference.unresolved) {
+          const auto it = targets.by_unbound_name.find(reference.name);
+          if (it != targets.by_unbound_name.end()) by_name = &it->second;
+        }
+        break;
+      }
+      case ReferenceKind::attribute_call: {
+        Entity owner;
+        if (!reference.unresolved && reference.target_module) {
+          if (const ProjectFile* module = index.module(reference.target_module->view()))
+            owner = {Entity::Kind::module, module, nullptr};
+        } else if (reference.receiver && reference.receiver->view() == "super()") {
+          const ProjectFile* found_in = nullptr;
+          if (const PythonSymbol* cls =
+                  index.class_of_self(*file, file->scope_at(reference.line))) {
+            for (const Entity& base : index.bases(*file, *cls)) {
+              if (const PythonSymbol* method =
+                      index.find_in_class(*base.file, *base.symbol, reference.name, &found_in)) {
+                reached = {Entity::Kind::function, found_in, method};
+                break;
+              }
+            }
+          }
+        } else if (reference.receiver) {
+          owner = index.value_expression(*file, reference.line, reference.receiver->view());
+        }
+        if (owner) {
+          const Entity member = index.member(owner, reference.name);
+          if (member.kind == Entity::Kind::class_object || member.kind == Entity::Kind::function)
+            reached = member;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+
+    std::vector<std::uint32_t> reached_changes;
+    if (reached.symbol != nullptr) {
+      std::string key = definition_key(reached.file->path, reached.symbol->qualified_name.str());
+      if (const auto it = targets.by_definition.find(key); it != targets.by_definition.end())
+        reached_changes = it->second;
+      if (reached.kind == Entity::Kind::class_object &&
+          reference.kind != ReferenceKind::from_import) {
+        // Constructing a class calls its __init__.
+        if (const auto it = targets.by_definition.find(key.append(".__init__"));
+            it != targets.by_definition.end())
+          reached_changes.insert(reached_changes.end(), it->second.begin(), it->second.end());
+      }
+    } else if (by_name != nullptr) {
+      reached_changes = *by_name;
+    }
+    if (reached_changes.empty()) continue;
+
+    const PythonSymbol* caller =
+        file->enclosing ? file->enclosing->find(reference.line, reference.name) : nullptr;
+    std::optional<SharedText> caller_name;
+    if (caller != nullptr) {
+      auto [it, inserted] = caller_names.try_emplace(caller);
+      if (inserted) it->second = SharedText(caller->qualified_name.str());
+      caller_name = it->second;
+    }
+    const ReferenceHit hit = make_hit(reference, std::move(caller_name), file_changed);
+    for (std::uint32_t i : reached_changes)
+      hits[i].push_back(hit);
+  }
+
+  std::vector<ReferenceImpact> out;
+  out.reserve(hits.size());
+  for (auto& list : hits)
+    out.push_back(impact_from_hits(std::move(list)));
+  return out;
+}
+
+std::vector<std::string> project_source_roots(const std::vector<std::string>& configured,
+                                              const std::vector<std::string>& head_paths) {
+  if (!configured.empty()) return configured;
+  std::vector<std::string_view> paths(head_paths.begin(), head_paths.end());
+  return default_source_roots(paths);
+}
+
+void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
+                             const RevisionSnapshot& after, const RevisionSnapshot& tests,
+                             const std::vector<FileChange>& file_changes,
+                             const std::vector<std::string>& roots) {
+  const ChangedPaths changed_paths = collect_changed_paths(file_changes);
+  ProjectIndex base;
+  base.add(before.paths, before.symbols, before.references);
+  base.finish(roots);
+  std::vector<ReferenceImpact> before_impacts =
+      collect_project_impacts(changes, before.references, base, changed_paths);
+  // Test files import the head's modules and each other (helpers, conftest.py fixtures).
+  ProjectIndex head;
+  head.add(after.paths, after.symbols, after.references);
+  head.add(tests.paths, tests.symbols, tests.references);
+  head.finish(roots);
+  std::vector<ReferenceImpact> after_impacts =
+      collect_project_impacts(changes, after.references, head, changed_paths);
+  std::vector<ReferenceImpact> test_impacts =
+      collect_project_impacts(changes, tests.references, head, changed_paths);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    changes[i].before_impact = std::move(before_impacts[i]);
+    changes[i].after_impact = std::move(after_impacts[i]);
+    changes[i].test_impact = std::move(test_impacts[i]);
+    changes[i].reference_delta =
+        static_cast<std::int64_t>(changes[i].after_impact.reference_count) -
+        static_cast<std::int64_t>(changes[i].before_impact.reference_count);
+  }
+}
+
+}  // namespace velquorin

@@ -1,0 +1,14 @@
+// How references are matched to the changed symbols.
+#pragma once
+
+namespace velquorin {
+
+enum class Resolution {
+  // By name and by the import that bound the name in the referencing file.
+  names,
+  // Through the project: modules under source roots, re-exports, classes and their bases, and
+  // what a file shows about the class of a receiver (constructions, annotations, fixtures).
+  project,
+};
+
+}  // namespace velquorin
