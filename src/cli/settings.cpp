@@ -7,6 +7,7 @@
 
 #include "cli/command_line.hpp"
 #include "core/paths.hpp"
+#include "core/shown_path.hpp"
 #include "core/text.hpp"
 
 namespace velquorin {
@@ -21,12 +22,18 @@ using Problem = std::string;
 std::string quoted(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    auto byte = static_cast<unsigned char>(c);
+    // U+0080-U+009F (C2 80 to C2 9F in UTF-8) are control characters too.
+    const bool c1 = byte == 0xc2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9f;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte < 0x20 || byte == 0x7f) {
+    } else if (byte < 0x20 || byte == 0x7f || c1) {
+      if (c1) byte = static_cast<unsigned char>(text[++i]);
       out += "\\u00";
       out += kHex[byte >> 4];
       out += kHex[byte & 0xf];
@@ -239,12 +246,13 @@ Status apply_settings(RunOptions& options, std::string_view text, const std::str
   try {
     document = toml::parse(text);
   } catch (const toml::parse_error& error) {
-    // The library's text ("Error while parsing ...") in the lower case of the program's own.
+    // The library's text ("Error while parsing ...") in the lower case of the program's own; it
+    // may quote bytes of the file, so its control characters are escaped.
     std::string description(error.description());
     if (!description.empty() && description.front() >= 'A' && description.front() <= 'Z')
       description.front() = static_cast<char>(description.front() - 'A' + 'a');
     return Error{at(shown, error.source()) + ":" + std::to_string(error.source().begin.column) +
-                     ": invalid TOML: " + description,
+                     ": invalid TOML: " + shown_path(description),
                  {}};
   }
   const toml::node* tool = document.get("tool");

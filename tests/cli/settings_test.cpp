@@ -145,6 +145,14 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
        "base, "
        "format, detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude, "
        "resolution)"},
+      {"[tool.velquorin]\n\"\\u0085\" = 1\n",
+       "pyproject.toml:2: unknown key \"\\u0085\" in [tool.velquorin] (known keys: base, format, "
+       "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude, "
+       "resolution)"},
+      // The library quotes what it saw, line break included.
+      {"[tool.velquorin]\nallow-parse-errors = tru\nx = 1\n",
+       "pyproject.toml:2:25: invalid TOML: error while parsing boolean: expected 'true', saw "
+       "'tru\\x0a'"},
       {"[tool.velquorin]\nexclude = [\"!keep.py\"]\n",
        "pyproject.toml:2: invalid value for 'exclude' in [tool.velquorin]: expected patterns "
        "without a leading '!' (negation is not supported), not \"!keep.py\""},
