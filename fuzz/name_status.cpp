@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "analysis/test_files.hpp"
-#include "core/text.hpp"
 #include "fuzz_check.hpp"
 #include "git/changed_files.hpp"
 #include "git/repository_files.hpp"
@@ -14,8 +13,7 @@
 namespace {
 
 void follow_path(const std::string& path) {
-  // Paths come shown: invalid UTF-8 replaced, so they stay valid through every later step.
-  FUZZ_CHECK(velquorin::is_valid_utf8(path), "shown path is not valid UTF-8");
+  // Paths keep git's bytes, which may be any but the record separator.
   FUZZ_CHECK(path.find('\0') == std::string::npos, "path holds a record separator");
   (void)velquorin::is_python_path(path);
   (void)velquorin::is_test_file(path);

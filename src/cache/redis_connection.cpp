@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace velquorin {
 
@@ -26,37 +27,65 @@ timeval as_timeval(std::chrono::milliseconds duration) {
   return tv;
 }
 
-RedisReply owned(const redisReply& reply) {
-  RedisReply out;
-  switch (reply.type) {
-    case REDIS_REPLY_STRING:
-      out.kind = RedisReply::Kind::string;
-      out.text.assign(reply.str, reply.len);
-      break;
-    case REDIS_REPLY_STATUS:
-      out.kind = RedisReply::Kind::status;
-      out.text.assign(reply.str, reply.len);
-      break;
-    case REDIS_REPLY_ERROR:
-      out.kind = RedisReply::Kind::error;
-      out.text.assign(reply.str, reply.len);
-      break;
-    case REDIS_REPLY_INTEGER:
-      out.kind = RedisReply::Kind::integer;
-      out.integer = reply.integer;
-      break;
-    case REDIS_REPLY_ARRAY:
-      out.kind = RedisReply::Kind::array;
-      out.elements.reserve(reply.elements);
-      for (std::size_t i = 0; i < reply.elements; ++i)
-        out.elements.push_back(owned(*reply.element[i]));
-      break;
-    default:
-      out.kind = RedisReply::Kind::nil;
-      break;
+// The reader builds replies straight into RedisReply records, charging each array's elements
+// to the budget of the reply it belongs to before reserving room for them, so a reply costs
+// memory in proportion to the elements the exchange expects, not to what the server claims.
+RedisReply* placed(const redisReadTask* task, RedisReply&& value) {
+  if (task->parent == nullptr) {
+    auto* budget = static_cast<ReplyBudget*>(task->privdata);
+    budget->left = budget->per_reply;
+    return new (std::nothrow) RedisReply(std::move(value));
   }
+  auto* parent = static_cast<RedisReply*>(task->parent->obj);
+  // Room was reserved for every element when the array was made: no element moves.
+  if (parent->elements.size() == parent->elements.capacity()) return nullptr;
+  parent->elements.push_back(std::move(value));
+  return &parent->elements.back();
+}
+
+void* make_string(const redisReadTask* task, char* text, std::size_t length) {
+  RedisReply value;
+  value.kind = task->type == REDIS_REPLY_STATUS  ? RedisReply::Kind::status
+               : task->type == REDIS_REPLY_ERROR ? RedisReply::Kind::error
+                                                 : RedisReply::Kind::string;
+  value.text.assign(text, length);
+  return placed(task, std::move(value));
+}
+
+void* make_array(const redisReadTask* task, int elements) {
+  auto* budget = static_cast<ReplyBudget*>(task->privdata);
+  const std::uint64_t wanted = elements < 0 ? 0 : static_cast<std::uint64_t>(elements);
+  const std::uint64_t left = task->parent == nullptr ? budget->per_reply : budget->left;
+  if (wanted > left) {
+    budget->exceeded = true;
+    return nullptr;
+  }
+  RedisReply value;
+  value.kind = RedisReply::Kind::array;
+  value.elements.reserve(wanted);
+  RedisReply* out = placed(task, std::move(value));
+  budget->left = left - wanted;
   return out;
 }
+
+void* make_integer(const redisReadTask* task, long long integer) {
+  RedisReply value;
+  value.kind = RedisReply::Kind::integer;
+  value.integer = integer;
+  return placed(task, std::move(value));
+}
+
+void* make_nil(const redisReadTask* task) {
+  return placed(task, RedisReply{});
+}
+
+// Only a whole reply is ever freed: the elements live inside it.
+void free_reply(void* reply) {
+  delete static_cast<RedisReply*>(reply);
+}
+
+redisReplyObjectFunctions kReplyFunctions = {make_string, make_array, make_integer, make_nil,
+                                             free_reply};
 
 // The commands in the wire format, one after the other.
 Result<std::string> formatted(const std::vector<std::vector<std::string_view>>& commands) {
@@ -100,7 +129,7 @@ Result<std::unique_ptr<RedisConnection>> RedisConnection::open(
     redisFree(context);
     return error;
   }
-  redisReader* reader = redisReaderCreate();
+  redisReader* reader = redisReaderCreateWithFunctions(&kReplyFunctions);
   if (reader == nullptr) {
     redisFree(context);
     return Error{"out of memory", {}};
@@ -122,7 +151,7 @@ Result<std::unique_ptr<RedisConnection>> RedisConnection::open(
   }
   if (address.database != 0) handshake.push_back({"SELECT", database});
   if (handshake.empty()) return connection;
-  auto replies = connection->exchange(handshake, timeout, timeout, 64 * 1024);
+  auto replies = connection->exchange(handshake, timeout, timeout, 64 * 1024, 0);
   if (!replies) return std::move(replies).error();
   for (const RedisReply& reply : *replies) {
     if (reply.kind == RedisReply::Kind::error) return Error{"refused: " + reply.text, {}};
@@ -132,7 +161,9 @@ Result<std::unique_ptr<RedisConnection>> RedisConnection::open(
 }
 
 RedisConnection::RedisConnection(redisContext* context, redisReader* reader)
-    : context_(context), reader_(reader) {}
+    : context_(context), reader_(reader), budget_(std::make_unique<ReplyBudget>()) {
+  reader_->privdata = budget_.get();
+}
 
 RedisConnection::~RedisConnection() {
   redisReaderFree(reader_);
@@ -141,8 +172,10 @@ RedisConnection::~RedisConnection() {
 
 Result<std::vector<RedisReply>> RedisConnection::exchange(
     const std::vector<std::vector<std::string_view>>& commands, std::chrono::milliseconds idle,
-    std::chrono::milliseconds total, std::uint64_t max_bytes) {
+    std::chrono::milliseconds total, std::uint64_t max_bytes, std::uint64_t max_elements) {
   if (broken_) return Error{"connection unusable", {}};
+  budget_->per_reply = max_elements;
+  budget_->exceeded = false;
   broken_ = true;  // until the exchange completes
   auto out = formatted(commands);
   if (!out) return std::move(out).error();
@@ -195,11 +228,12 @@ Result<std::vector<RedisReply>> RedisConnection::exchange(
     while (replies.size() < commands.size()) {
       void* reply = nullptr;
       if (redisReaderGetReply(reader_, &reply) != REDIS_OK) {
+        if (budget_->exceeded) return Error{"reply with too many elements", {}};
         return Error{std::string("malformed reply: ") + reader_->errstr, {}};
       }
       if (reply == nullptr) break;
-      replies.push_back(owned(*static_cast<redisReply*>(reply)));
-      freeReplyObject(reply);
+      std::unique_ptr<RedisReply> whole(static_cast<RedisReply*>(reply));
+      replies.push_back(std::move(*whole));
     }
   }
   // Anything beyond the replies asked for means the server does not speak the protocol.

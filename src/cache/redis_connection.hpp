@@ -17,6 +17,13 @@ struct redisReader;
 
 namespace velquorin {
 
+// How many more array elements the reply being read may hold, out of `per_reply`.
+struct ReplyBudget {
+  std::uint64_t per_reply = 0;
+  std::uint64_t left = 0;
+  bool exceeded = false;
+};
+
 // A reply, owned: a string, nil, an integer, a status, an error or an array.
 struct RedisReply {
   enum class Kind { string, nil, integer, status, error, array };
@@ -45,12 +52,13 @@ class RedisConnection {
   RedisConnection& operator=(const RedisConnection&) = delete;
 
   // Sends `commands` (each a list of arguments) in one pipeline and reads one reply for each,
-  // reading at most `max_bytes` bytes of replies; fails when nothing moves for `idle`, or
-  // when the whole takes longer than `total`. Any failure (a time out, the server gone, too
-  // much or malformed data) leaves the connection unusable.
+  // reading at most `max_bytes` bytes of replies, each holding at most `max_elements` array
+  // elements at all depths; fails when nothing moves for `idle`, or when the whole takes longer
+  // than `total`. Any failure (a time out, the server gone, too much or malformed data) leaves
+  // the connection unusable.
   Result<std::vector<RedisReply>> exchange(
       const std::vector<std::vector<std::string_view>>& commands, std::chrono::milliseconds idle,
-      std::chrono::milliseconds total, std::uint64_t max_bytes);
+      std::chrono::milliseconds total, std::uint64_t max_bytes, std::uint64_t max_elements);
 
   const RedisTraffic& traffic() const { return traffic_; }
 
@@ -59,6 +67,7 @@ class RedisConnection {
 
   redisContext* context_;
   redisReader* reader_;
+  std::unique_ptr<ReplyBudget> budget_;  // where the reader's callbacks find it
   bool broken_ = false;
   RedisTraffic traffic_;
 };

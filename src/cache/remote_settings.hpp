@@ -14,7 +14,8 @@
 namespace velquorin {
 
 inline constexpr std::chrono::milliseconds kRemoteConnectTimeout{200};
-inline constexpr std::chrono::milliseconds kRemoteBatchTimeout{2000};
+// All the exchanges of a run together, the connection's handshake included.
+inline constexpr std::chrono::milliseconds kRemoteRunTimeout{2000};
 inline constexpr std::uint64_t kRemoteEntryLifetimeSeconds = 30 * 24 * 3600;  // 30 days
 inline constexpr std::size_t kRemoteBatchKeys = 256;                          // keys per MGET
 inline constexpr std::uint64_t kRemoteBatchReplyBytes = std::uint64_t{64} << 20;

@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "cache/entry_tag.hpp"
+#include "core/shown_path.hpp"
 #include "core/write_all.hpp"
 
 namespace velquorin {
@@ -14,8 +17,9 @@ namespace {
 constexpr std::string_view kKeyPrefix = "velquorin:";
 constexpr std::uint64_t kWriteExchangeBytes = std::uint64_t{4} << 20;
 
+// `line` may quote the server: its control characters are escaped as in every message.
 void say(const std::string& line) {
-  const std::string text = "velquorin: remote cache: " + line + "\n";
+  const std::string text = "velquorin: remote cache: " + shown_path(line) + "\n";
   write_all(STDERR_FILENO, text);
 }
 
@@ -45,11 +49,29 @@ void RemoteTier::give_up(const std::string& why) {
   if (settings_.verbose) say("skipped: " + why);
 }
 
+std::optional<std::chrono::milliseconds> RemoteTier::time_left() {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(kRemoteRunTimeout - spent_);
+  if (left.count() > 0) return left;
+  give_up("out of time: the exchanges of a run may take " +
+          std::to_string(kRemoteRunTimeout.count()) + " ms in all");
+  return std::nullopt;
+}
+
+void RemoteTier::charge(std::chrono::steady_clock::time_point start) {
+  spent_ += std::chrono::steady_clock::now() - start;
+}
+
 RedisConnection* RemoteTier::connection() {
   if (off_) return nullptr;
   if (!connection_) {
+    const auto start = std::chrono::steady_clock::now();
     auto opened =
-        RedisConnection::open(settings_.address, kRemoteConnectTimeout, kRemoteBatchTimeout);
+        RedisConnection::open(settings_.address, kRemoteConnectTimeout, kRemoteRunTimeout);
+    // The connect timeout comes on top of the run's time for exchanges.
+    spent_ += std::max<std::chrono::steady_clock::duration>(
+        std::chrono::steady_clock::duration{},
+        std::chrono::steady_clock::now() - start - kRemoteConnectTimeout);
     if (!opened) {
       give_up(opened.error().message);
       return nullptr;
@@ -81,11 +103,14 @@ std::vector<std::optional<std::string>> RemoteTier::fetch(const std::vector<std:
       command.push_back(names[i]);
     commands.push_back(std::move(command));
   }
-  // A server that stops answering costs one timeout; one that answers slowly, at most one
-  // timeout per batch of keys. Bytes are bounded per batch too.
-  const auto batches = static_cast<long>(commands.size());
-  auto replies = redis->exchange(commands, kRemoteBatchTimeout, kRemoteBatchTimeout * batches,
-                                 settings_.batch_reply_bytes * static_cast<std::uint64_t>(batches));
+  // However the server stalls or dawdles, all exchanges of the run together keep one
+  // deadline. Bytes are bounded per batch, elements per reply: one per key asked.
+  const auto left = time_left();
+  if (!left) return found;
+  const auto start = std::chrono::steady_clock::now();
+  auto replies = redis->exchange(commands, *left, *left,
+                                 settings_.batch_reply_bytes * commands.size(), kRemoteBatchKeys);
+  charge(start);
   if (!replies) {
     give_up("lookup failed: " + replies.error().message);
     return found;
@@ -141,8 +166,11 @@ void RemoteTier::store(const std::vector<std::pair<std::string, std::string>>& e
     commands.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
       commands.push_back({"SET", names[i], values[i], "EX", lifetime});
-    auto replies = redis->exchange(commands, kRemoteBatchTimeout, kRemoteBatchTimeout,
-                                   64 * commands.size() + 4096);
+    const auto left = time_left();
+    if (!left) return;
+    const auto start = std::chrono::steady_clock::now();
+    auto replies = redis->exchange(commands, *left, *left, 64 * commands.size() + 4096, 0);
+    charge(start);
     if (!replies) {
       give_up("write failed: " + replies.error().message);
       return;

@@ -3,6 +3,7 @@
 // failure instead of failing the run.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,12 +51,17 @@ class RemoteTier {
  private:
   RedisConnection* connection();
   void give_up(const std::string& why);
+  // The time left for the run's exchanges, giving the tier up when none is.
+  std::optional<std::chrono::milliseconds> time_left();
+  // Charges the time since `start` to the run's exchanges.
+  void charge(std::chrono::steady_clock::time_point start);
 
   RemoteSettings settings_;
   std::unique_ptr<RedisConnection> connection_;
   bool off_ = false;
   std::string problem_;
   std::uint64_t bytes_written_ = 0;
+  std::chrono::steady_clock::duration spent_{};  // in exchanges so far
   mutable RemoteTierCounts counts_;
 };
 

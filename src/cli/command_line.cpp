@@ -84,16 +84,15 @@ std::variant<SignalSelection, ValueError> parse_fail_on(std::string_view text) {
 RevisionRange resolve_range(const std::optional<std::string>& range, const std::string& base,
                             const std::string& head) {
   if (!range) return {base, head};
-  // git's symmetric form, as code-hosting compare pages write it; an empty side is HEAD.
-  if (const std::size_t dots = range->find("..."); dots != std::string::npos) {
-    std::string left = range->substr(0, dots);
-    std::string right = range->substr(dots + 3);
-    return {left.empty() ? "HEAD" : std::move(left), right.empty() ? "HEAD" : std::move(right),
-            true};
-  }
+  // As in git, an empty side of either form is HEAD: "main..." is "main...HEAD", ".." is
+  // "HEAD..HEAD".
+  const auto side = [](std::string text) { return text.empty() ? std::string("HEAD") : text; };
+  // git's symmetric form, as code-hosting compare pages write it.
+  if (const std::size_t dots = range->find("..."); dots != std::string::npos)
+    return {side(range->substr(0, dots)), side(range->substr(dots + 3)), true};
   const std::size_t dots = range->find("..");
   if (dots == std::string::npos) return {*range, kWorktree};
-  return {range->substr(0, dots), range->substr(dots + 2)};
+  return {side(range->substr(0, dots)), side(range->substr(dots + 2))};
 }
 
 RunOptions resolve_options(const Cli& cli) {

@@ -1,14 +1,18 @@
-// Paths and foreign message texts with their control characters escaped for standard error.
+// Paths and foreign message texts, readable and with their control characters escaped, for
+// standard error.
 #include "core/shown_path.hpp"
+
+#include "core/text.hpp"
 
 namespace velquorin {
 
 namespace {
 
 std::string shown(std::string_view text, bool keep_line_feeds) {
+  const std::string readable = decode_utf8_lossy(text);
   std::string out;
-  out.reserve(text.size());
-  for_each_shown_piece(text, keep_line_feeds, [&out](std::string_view piece) { out += piece; });
+  out.reserve(readable.size());
+  for_each_shown_piece(readable, keep_line_feeds, [&out](std::string_view piece) { out += piece; });
   return out;
 }
 

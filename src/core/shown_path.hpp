@@ -39,11 +39,12 @@ void for_each_shown_piece(std::string_view text, bool keep_line_feeds, Sink&& si
   if (plain < text.size()) sink(text.substr(plain));
 }
 
-// `path` with its control characters escaped (a tab as "\x09", a newline as "\x0a").
+// `path` with invalid UTF-8 replaced and its control characters escaped (a tab as "\x09", a
+// newline as "\x0a").
 std::string shown_path(std::string_view path);
 
-// A message text from another program (git's standard error, which may quote paths): control
-// characters escaped as in shown_path, line feeds kept.
+// A message text from another program (git's standard error, which may quote paths): shown as
+// in shown_path, line feeds kept.
 std::string shown_message_text(std::string_view text);
 
 }  // namespace velquorin

@@ -18,13 +18,13 @@ Error plain_error(std::string message) {
   return Error{std::move(message), {}};
 }
 
-// The record as git prints it without -z for plain paths: its fields joined by tabs, each with
-// invalid UTF-8 replaced and control characters escaped.
+// The record as git prints it without -z for plain paths: its fields joined by tabs, each as
+// shown_path shows it.
 std::string shown_record(const std::vector<std::string_view>& fields) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += '\t';
-    out += shown_path(decode_utf8_lossy(fields[i]));
+    out += shown_path(fields[i]);
   }
   return out;
 }
@@ -40,7 +40,7 @@ Result<FileChange> parse_record(const std::vector<std::string_view>& fields) {
     case 'A':
       if (fields.size() < 2) return plain_error("added file missing path");
       change.status = ChangeStatus::added;
-      change.path = decode_utf8_lossy(fields[1]);
+      change.path = std::string(fields[1]);
       return change;
     case 'M':
     case 'T':
@@ -48,18 +48,18 @@ Result<FileChange> parse_record(const std::vector<std::string_view>& fields) {
       // path: only regular files are read, so the two snapshots tell what changed.
       if (fields.size() < 2) return plain_error("modified file missing path");
       change.status = ChangeStatus::modified;
-      change.path = decode_utf8_lossy(fields[1]);
+      change.path = std::string(fields[1]);
       return change;
     case 'D':
       if (fields.size() < 2) return plain_error("deleted file missing path");
       change.status = ChangeStatus::deleted;
-      change.path = decode_utf8_lossy(fields[1]);
+      change.path = std::string(fields[1]);
       return change;
     case 'R':
       if (fields.size() < 3) return plain_error("renamed file missing new path");
       change.status = ChangeStatus::renamed;
-      change.old_path = decode_utf8_lossy(fields[1]);
-      change.path = decode_utf8_lossy(fields[2]);
+      change.old_path = std::string(fields[1]);
+      change.path = std::string(fields[2]);
       return change;
     default:
       return plain_error("unsupported git name-status line: " + shown_record(fields));
@@ -117,7 +117,7 @@ Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, cons
   if (!untracked) return std::move(untracked).error();
   for (std::string_view raw : split_nul_fields(*untracked)) {
     if (raw.empty()) continue;
-    std::string path = decode_utf8_lossy(raw);
+    std::string path(raw);
     if (!known.insert(path).second) continue;
     changes.push_back(FileChange{ChangeStatus::added, std::move(path), std::nullopt});
   }

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/shown_path.hpp"
 #include "core/text.hpp"
 
 namespace velquorin {
@@ -25,11 +26,13 @@ Result<std::optional<std::string>> run_git_or_nothing(const GitRunner& runner,
                                                       const std::vector<std::string>& args) {
   GitOutcome outcome = run_git_raw(runner, args);
   if (auto* start = std::get_if<GitStartFailure>(&outcome))
-    return Error::wrap("failed to run git " + join_args(args), start->os_error);
+    return Error::wrap("failed to run git " + shown_path(join_args(args)), start->os_error);
   if (auto* failed = std::get_if<GitCommandFailure>(&outcome)) {
     const std::string message = decode_utf8_lossy(failed->stderr_bytes);
     if (trim_ws(message).empty()) return std::optional<std::string>();
-    return Error{"git " + join_args(args) + " failed: " + std::string(trim_ws(message)), {}};
+    return Error{
+        "git " + shown_path(join_args(args)) + " failed: " + shown_message_text(trim_ws(message)),
+        {}};
   }
   return std::optional<std::string>(decode_utf8_lossy(std::get<GitSuccess>(outcome).stdout_bytes));
 }
@@ -51,7 +54,8 @@ Result<std::string> find_merge_base(const GitRunner& runner, const std::string& 
     const std::vector<std::string_view> lines = split_lines(**found);
     if (!lines.empty()) commit = std::string(trim_ws(lines.front()));
   }
-  if (commit.empty()) return Error{"no merge base between " + left + " and " + right, {}};
+  if (commit.empty())
+    return Error{"no merge base between " + shown_path(left) + " and " + shown_path(right), {}};
   return commit;
 }
 

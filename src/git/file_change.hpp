@@ -10,7 +10,8 @@ enum class ChangeStatus { added, modified, deleted, renamed };
 
 struct FileChange {
   ChangeStatus status = ChangeStatus::modified;
-  // The path git stores, invalid UTF-8 replaced; for a rename, the new path.
+  // The path's bytes as git stores them (two names that display alike stay two paths); for a
+  // rename, the new path.
   std::string path;
   // Only for renames: the path before the rename.
   std::optional<std::string> old_path;

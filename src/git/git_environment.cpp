@@ -38,6 +38,13 @@ constexpr std::string_view kPathspecVariables[] = {
     "GIT_ICASE_PATHSPECS",
 };
 
+// The program's own secrets: the remote cache's address (which may hold a password) and its
+// signing key are of no use to git and must not reach it, nor anything it starts.
+constexpr std::string_view kSecretVariables[] = {
+    "VELQUORIN_REMOTE_CACHE",
+    "VELQUORIN_REMOTE_CACHE_KEY",
+};
+
 // Settings given through GIT_CONFIG_COUNT: they outrank every configuration file and reach the
 // git processes git itself starts (submodule checks, lazy fetches of a partial clone).
 constexpr std::pair<std::string_view, std::string_view> kReadOnlySettings[] = {
@@ -61,6 +68,9 @@ bool replaced(std::string_view entry) {
   }
   for (std::string_view pathspec : kPathspecVariables) {
     if (name == pathspec) return true;
+  }
+  for (std::string_view secret : kSecretVariables) {
+    if (name == secret) return true;
   }
   // Set here: left behind by a dropped GIT_CONFIG_COUNT, or set by the caller, the caller's
   // values could only clash with these.

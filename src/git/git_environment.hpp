@@ -22,9 +22,9 @@ struct GitEnvironment {
 
 // Builds git's environment from `parent` (a null-terminated "NAME=value" list such as
 // `environ`): drops the repository-local variables (GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE, the
-// configuration variables, ...), then turns off hooks, the file-system monitor, split-index
-// writes, automatic maintenance and optional locks; `index_file`, when given, becomes
-// GIT_INDEX_FILE.
+// configuration variables, ...) and the remote cache's address and key, then turns off hooks, the
+// file-system monitor, split-index writes, automatic maintenance and optional locks; `index_file`,
+// when given, becomes GIT_INDEX_FILE.
 std::shared_ptr<const GitEnvironment> make_git_environment(
     const char* const* parent, const std::optional<std::string>& index_file = std::nullopt);
 

@@ -1,26 +1,33 @@
 // Settles the base revision through git: merge base of a symmetric range, or base discovery.
 #include "run/settle_base.hpp"
 
+#include <iterator>
+#include <vector>
+
+#include "core/shown_path.hpp"
 #include "git/commit_lookup.hpp"
 
 namespace velquorin {
 
 namespace {
 
+// A candidate that names no commit for any reason (nothing of that name, a dangling symbolic
+// ref, a tag naming a tree or a blob) gives way to the next; git's word on it, if any, becomes
+// a cause of the final error.
 Result<std::string> discover_base(const GitRunner& runner, const std::string& preferred) {
-  Result<bool> found = names_commit(runner, preferred);
-  if (!found) return std::move(found).error();
-  if (*found) return preferred;
-  std::string tried = preferred;
-  for (const char* candidate : kBaseCandidates) {
-    found = names_commit(runner, candidate);
-    if (!found) return std::move(found).error();
-    if (*found) return std::string(candidate);
-    tried += std::string(", ") + candidate;
+  std::vector<std::string> candidates{preferred};
+  candidates.insert(candidates.end(), std::begin(kBaseCandidates), std::end(kBaseCandidates));
+  std::string tried;
+  std::vector<std::string> reasons;
+  for (const std::string& candidate : candidates) {
+    Result<bool> found = names_commit(runner, candidate);
+    if (found && *found) return candidate;
+    if (!found) reasons.push_back(std::move(found).error().message);
+    tried += (tried.empty() ? "" : ", ") + shown_path(candidate);
   }
   return Error{"no base revision: none of " + tried +
                    " names a commit; pass --base or set base in [tool.velquorin]",
-               {}};
+               std::move(reasons)};
 }
 
 }  // namespace

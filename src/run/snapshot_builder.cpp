@@ -37,7 +37,7 @@ void take_records(SnapshotFile& file, FileRecords records) {
 // under the file's content id); the tree is gone on return.
 void parse_file(SnapshotFile& file, std::string text, RecordCache* cache) {
   const ParsingFile parsing(file.path);
-  auto module = parse_module(file.path, std::move(text));
+  auto module = parse_module(file.git_path, std::move(text));
   if (!module) {
     file.error = std::move(module).error();
     return;
@@ -48,7 +48,7 @@ void parse_file(SnapshotFile& file, std::string text, RecordCache* cache) {
   FileRecords records{module->has_parse_errors, std::move(extraction.symbols),
                       std::move(extraction.references)};
   if (cache != nullptr && file.oid)
-    cache->remember(*file.oid, file.path, records, file.import_path);
+    cache->remember(*file.oid, file.git_path, records, file.import_path);
   take_records(file, std::move(records));
 }
 
@@ -95,7 +95,7 @@ void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& re
                   RunProgress& progress) {
   pool.submit([&file, &runner, &cache, &progress, revision, entry = std::move(entry)] {
     try {
-      if (auto records = cache.decode(*file.oid, file.path, entry, file.import_path)) {
+      if (auto records = cache.decode(*file.oid, file.git_path, entry, file.import_path)) {
         take_records(file, std::move(*records));
       } else if (auto text = read_file_version(runner, revision, file.git_path); !text) {
         file.error = std::move(text).error();
@@ -127,7 +127,7 @@ void prefetch_listed(const std::vector<ListedFile>& listed_files, bool keep_byte
     probe.oid = listed.oid;
     if (keep_bytes && !comparable_by_id(probe, &cache)) continue;
     if (find_same(reusable, probe, nullptr) != nullptr) continue;
-    paths.push_back(decode_utf8_lossy(listed.path));
+    paths.push_back(listed.path);
     chosen.push_back(i);
   }
   std::vector<CacheLookup> wanted;
@@ -178,8 +178,8 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     SnapshotFile& file = job.files[i];
     file.git_path = std::move(listed_files[i].path);
     file.path = decode_utf8_lossy(file.git_path);
-    if (const std::string_view below = path_below_source_root(file.path, job.source_roots);
-        below.size() != file.path.size()) {
+    if (const std::string_view below = path_below_source_root(file.git_path, job.source_roots);
+        below.size() != file.git_path.size()) {
       file.import_path = below;
     }
     file.oid = std::move(listed_files[i].oid);
@@ -193,7 +193,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
         continue;
       }
       if (cache != nullptr) {
-        if (auto entry = cache->find(*file.oid, file.path, file.import_path)) {
+        if (auto entry = cache->find(*file.oid, file.git_path, file.import_path)) {
           file.present = true;
           queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry), progress);
           continue;
@@ -269,7 +269,7 @@ void start_snapshot(const GitRunner& runner, WorkPool& pool, SnapshotJob& job,
     }
     if (keep_bytes && !comparable_by_id(file, cache)) file.bytes = bytes;
     if (cache != nullptr && file.oid) {
-      if (auto entry = cache->find(*file.oid, file.path, file.import_path)) {
+      if (auto entry = cache->find(*file.oid, file.git_path, file.import_path)) {
         queue_decode(runner, pool, job.revision, file, *cache, std::move(*entry), progress);
         return true;
       }
@@ -336,7 +336,7 @@ RevisionSnapshot finish_snapshot(SnapshotJob& job) {
     } else {
       symbols = std::move(file.symbols);
     }
-    record_parsed_file(snapshot, file.path, source.has_parse_errors, std::move(symbols));
+    record_parsed_file(snapshot, file.git_path, source.has_parse_errors, std::move(symbols));
   }
   return snapshot;
 }

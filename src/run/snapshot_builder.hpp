@@ -22,7 +22,7 @@ namespace velquorin {
 // One listed file of a snapshot: what was read, and what parsing it gave.
 struct SnapshotFile {
   std::string path;                       // as shown: invalid UTF-8 replaced
-  std::string git_path;                   // the bytes git stores, given to git and the file system
+  std::string git_path;                   // the bytes git stores: the file's key everywhere
   std::string import_path;                // below its source root, when it has one (else empty)
   bool present = false;                   // read (not absent at the revision)
   std::optional<std::string> oid;         // blob id: from the tree listing or the batch, or hashed

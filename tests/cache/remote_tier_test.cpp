@@ -14,6 +14,7 @@
 
 #include "cache/entry_tag.hpp"
 #include "support/redis_server.hpp"
+#include "support/scripted_redis.hpp"
 
 namespace velquorin {
 namespace {
@@ -107,6 +108,12 @@ TEST(RemoteTierTest, AMisbehavingServerTurnsTheTierOff) {
       {"cut in the middle", "*2\r\n" + bulk.substr(0, 7), true, "closed by the server"},
       {"a bulk beyond the bound", flood, false, "reply too large"},
       {"an array beyond any memory", "*2\r\n*9223372036854775807\r\n", false, "malformed reply"},
+      // Elements beyond the keys asked for are refused before any room is made for them.
+      {"an array beyond a batch", "*257\r\n", false, "reply with too many elements"},
+      {"a nested array beyond a batch", "*2\r\n*2000000000\r\n", false,
+       "reply with too many elements"},
+      {"nested arrays beyond a batch", "*2\r\n*200\r\n*100\r\n", false,
+       "reply with too many elements"},
       {"nested too deep", nested, false, "malformed reply"},
       // Well-formed but of no use: nothing found, and the tier goes on.
       {"elements of the wrong kind", "*2\r\n:1\r\n*0\r\n", false, ""},
@@ -146,6 +153,24 @@ TEST(RemoteTierTest, AServerThatNeverAnswersCostsOneTimeout) {
   EXPECT_NE(tier.problem().find("timed out"), std::string::npos) << tier.problem();
   tier.store({{"k1", "entry"}});
   EXPECT_EQ(tier.counts().traffic.round_trips, 1u);
+}
+
+// However many exchanges a run makes, a server that answers each of them correctly just
+// within any per-exchange timeout costs at most the run's one deadline.
+TEST(RemoteTierTest, ASlowServerCostsAtMostTheRunsDeadline) {
+  testing::ScriptedRedis server(testing::empty_store_replies, std::chrono::milliseconds(1900));
+  RemoteTier tier(settings_for(server.url()));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(all_missing(tier.fetch({"k" + std::to_string(i)})));
+    tier.store({{"k" + std::to_string(i), "entry"}});
+  }
+  const auto spent = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(server.answered(), 1);
+  EXPECT_EQ(tier.counts().traffic.round_trips, 2u);
+  EXPECT_NE(tier.problem().find("timed out"), std::string::npos) << tier.problem();
+  // The deadline and the connect timeout, and a margin for a loaded machine.
+  EXPECT_LT(spent, kRemoteRunTimeout + kRemoteConnectTimeout + std::chrono::seconds(1));
 }
 
 TEST(RemoteTierTest, BatchesSignaturesAndReadOnlyMode) {

@@ -93,11 +93,13 @@ TEST(ResolveRange, SplitsAtTheFirstTwoOrThreeDots) {
       {std::nullopt, "b", "h", false},
       {"main", "main", ":worktree", false},
       {"main..feature", "main", "feature", false},
-      {"..HEAD", "", "HEAD", false},
-      {"main..", "main", "", false},
+      // As git reads them, an empty side of either form is HEAD.
+      {"..feature", "HEAD", "feature", false},
+      {"main..", "main", "HEAD", false},
+      {"..", "HEAD", "HEAD", false},
       {"main..:worktree", "main", ":worktree", false},
       {"a..b..c", "a", "b..c", false},
-      // git's symmetric form: split at the first "...", an empty side is HEAD.
+      // git's symmetric form: split at the first "...".
       {"a...b", "a", "b", true},
       {"...b", "HEAD", "b", true},
       {"a...", "a", "HEAD", true},

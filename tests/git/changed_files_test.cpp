@@ -51,8 +51,7 @@ TEST(ParseNameStatus, RecognisedRecords) {
       {"A\0caf\xc3\xa9.py\0"s, added("caf\xc3\xa9.py")},
       {"A\0\"q\\\".py\0"s, added("\"q\\\".py")},
       {"M\0a\tb\nc\r\0"s, modified("a\tb\nc\r")},
-      {"R050\0dir one/x.py\0dir\ttwo/\xff.py\0"s,
-       renamed("dir one/x.py", "dir\ttwo/\xef\xbf\xbd.py")},
+      {"R050\0dir one/x.py\0dir\ttwo/\xff.py\0"s, renamed("dir one/x.py", "dir\ttwo/\xff.py")},
       {"A\0last.py"s, added("last.py")},
   };
   for (const Case& c : cases) {
@@ -162,10 +161,9 @@ TEST_F(ChangedFilesRepo, WorkingTreeMode) {
                                      added(".gitignore"), added("new/untracked.py")}));
 }
 
-// Names that git quotes in its line output are listed as the names themselves, invalid UTF-8
-// replaced, in both modes and across renames.
+// Names that git quotes in its line output are listed as the names themselves, byte for byte,
+// in both modes and across renames.
 TEST_F(ChangedFilesRepo, OddPathsInBothModes) {
-  using testing::shown;
   const std::vector<std::string>& odd = testing::odd_python_paths();
   for (const std::string& path : odd)
     repo.write(path, "value = '" + path + "'\n");
@@ -176,8 +174,8 @@ TEST_F(ChangedFilesRepo, OddPathsInBothModes) {
   ASSERT_TRUE(changes.ok()) << changes.error().message;
   std::vector<FileChange> expected;
   for (const std::string& path : odd)
-    expected.push_back(added(shown(path)));
-  expected.push_back(renamed("moved/old.py", shown("moved/\xc3\xb6ld \t\xff.py")));
+    expected.push_back(added(path));
+  expected.push_back(renamed("moved/old.py", "moved/\xc3\xb6ld \t\xff.py"));
   std::vector<FileChange> sorted = *changes;
   const auto by_path = [](const FileChange& a, const FileChange& b) { return a.path < b.path; };
   std::sort(sorted.begin(), sorted.end(), by_path);
@@ -194,12 +192,12 @@ TEST_F(ChangedFilesRepo, OddPathsInBothModes) {
   ASSERT_TRUE(worktree.ok()) << worktree.error().message;
   expected.clear();
   for (const std::string& path : odd) {
-    if (path != "dir \xc3\xbc/a b.py") expected.push_back(modified(shown(path)));
+    if (path != "dir \xc3\xbc/a b.py") expected.push_back(modified(path));
   }
   expected.push_back(renamed("dir \xc3\xbc/a b.py", "dir \xc3\xbc/\\ \"x\n.py"));
   sorted = *worktree;
   ASSERT_FALSE(sorted.empty());
-  EXPECT_EQ(sorted.back(), added(shown("un\ttracked\xff.py")));
+  EXPECT_EQ(sorted.back(), added("un\ttracked\xff.py"));
   sorted.pop_back();
   std::sort(sorted.begin(), sorted.end(), by_path);
   std::sort(expected.begin(), expected.end(), by_path);

@@ -59,6 +59,18 @@ TEST_F(ThreeDotRanges, CompareTheMergeBaseWithTheRightSide) {
     EXPECT_EQ(three.err, "");
     EXPECT_EQ(three.out, two.out) << range;
   }
+  // The same holds for an empty side of the two-dot form.
+  const std::pair<std::string, std::string> two_dots[] = {
+      {"feature..", "feature..HEAD"},
+      {"..feature", "HEAD..feature"},
+      {"..", "HEAD..HEAD"},
+  };
+  for (const auto& [range, same_as] : two_dots) {
+    const auto short_form = run(range);
+    EXPECT_EQ(short_form.status, 0) << range << ": " << short_form.err;
+    EXPECT_EQ(short_form.err, "");
+    EXPECT_EQ(short_form.out, run(same_as).out) << range;
+  }
   // The point of the form: main's later work is not part of the feature's report.
   EXPECT_EQ(run("main...feature").out.find("later"), std::string::npos);
   EXPECT_NE(run("main..feature").out.find("later"), std::string::npos);
@@ -74,6 +86,10 @@ TEST_F(ThreeDotRanges, FailuresOfTheMergeBase) {
       {"other...", "Error: no merge base between other and HEAD\n"},
       {"main...nope",
        "Error: git merge-base main nope failed: fatal: Not a valid object name nope\n"},
+      // Control characters of a revision text are escaped wherever a message quotes it (git
+      // writes its own "?" for them).
+      {"main...no\x1b[2Jpe",
+       "Error: git merge-base main no\\x1b[2Jpe failed: fatal: Not a valid object name no?[2Jpe\n"},
   };
   for (const auto& [range, message] : cases) {
     const auto out = run(range);
@@ -148,6 +164,21 @@ TEST_F(BaseDiscovery, CloneWithoutLocalMainUsesTheRemotesDefault) {
   expect_base(clone, "origin/main");
 }
 
+// A candidate that names no commit for any reason gives way to the next one.
+TEST_F(BaseDiscovery, CandidatesThatNameNoCommitAreSkipped) {
+  const fs::path clone = clone_without_main();
+  testing::run_shell(clone, "git symbolic-ref refs/remotes/origin/HEAD refs/remotes/origin/gone");
+  expect_base(clone, "origin/main");
+  // A tag "main" naming a tree, then a blob, in a repository whose branch is master.
+  origin.git("branch -m master");
+  origin.git("checkout -q -b work");
+  commit_change(origin.dir());
+  origin.git("tag main master^{tree}");
+  expect_base(origin.dir(), "master");
+  origin.git("tag -f main master:pkg/util.py");
+  expect_base(origin.dir(), "master");
+}
+
 TEST_F(BaseDiscovery, MasterRepository) {
   origin.git("branch -m master");
   origin.git("checkout -q -b work");
@@ -176,6 +207,21 @@ TEST_F(BaseDiscovery, MainWinsAndAChosenBaseIsNeverReplaced) {
 
 TEST_F(BaseDiscovery, NothingToFallBackTo) {
   origin.git("branch -m trunk");
+  // Names every candidate tried, and gives git's word on those it had something to say about.
+  origin.git("tag main trunk^{tree}");
+  origin.git("symbolic-ref refs/remotes/origin/HEAD refs/remotes/origin/gone");
+  const auto broken = run_velquorin(origin.dir(), {});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err.rfind("Error: no base revision: none of main, master, origin/HEAD, "
+                             "origin/main, origin/master names a commit; pass --base or set "
+                             "base in [tool.velquorin]\n\nCaused by:\n",
+                             0),
+            0u)
+      << broken.err;
+  EXPECT_NE(broken.err.find("main^{commit}"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("origin/HEAD^{commit}"), std::string::npos) << broken.err;
+  origin.git("tag -d main");
+  origin.git("symbolic-ref -d refs/remotes/origin/HEAD");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"--head", ":worktree"}}) {
     const auto out = run_velquorin(origin.dir(), args);

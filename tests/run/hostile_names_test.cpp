@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "core/text.hpp"
 #include "support/temp_repo.hpp"
 
 namespace velquorin {
@@ -96,6 +97,43 @@ TEST_F(HostileNames, FilesNamedLikeTheRevisions) {
   EXPECT_NE(worktree.out.find("\"changed_files\": 4"), std::string::npos) << worktree.out;
   const auto defaults = run_velquorin(repo.dir(), {"--json"});
   EXPECT_EQ(defaults.status, 0) << defaults.err;
+}
+
+// Two names that differ only in bytes that are not UTF-8 show alike but stay two files, each
+// with its own symbols, in both modes.
+TEST_F(HostileNames, NamesThatShowAlikeStayTwoFiles) {
+  repo.write("x\xff.py", "def f():\n    return 1\n");
+  repo.commit("one twin");
+  repo.write("x\xfe.py", "def f():\n    return 2\n");
+  const std::string symbol = "\"symbol\": \"" + decode_utf8_lossy("x\xfe.py") + "::f\"";
+  const auto worktree = run_velquorin(repo.dir(), {"HEAD", "--json", "--detail", "full"});
+  repo.commit("the other twin");
+  const auto commit = run_velquorin(repo.dir(), {"HEAD~1..HEAD", "--json", "--detail", "full"});
+  for (const auto* run : {&worktree, &commit}) {
+    EXPECT_EQ(run->status, 0) << run->err;
+    EXPECT_NE(run->out.find("\"changed_files\": 1,"), std::string::npos) << run->out;
+    EXPECT_NE(run->out.find(symbol), std::string::npos) << run->out;
+    EXPECT_NE(run->out.find("\"added public function\""), std::string::npos) << run->out;
+  }
+  // Untracked twins are two changed files.
+  repo.write("y\xfe.py", "def g():\n    pass\n");
+  repo.write("y\xff.py", "def g():\n    pass\n");
+  const auto untracked = run_velquorin(repo.dir(), {"HEAD", "--json"});
+  EXPECT_EQ(untracked.status, 0) << untracked.err;
+  EXPECT_NE(untracked.out.find("\"changed_files\": 2,"), std::string::npos) << untracked.out;
+}
+
+// Review formats point at the file that exists: the raw bytes of its name, percent-encoded.
+TEST_F(HostileNames, ReviewFormatsLinkTheRawName) {
+  repo.write("bad\xff.py", "def f():\n    return 1\n");
+  repo.commit("a name that is not UTF-8");
+  for (const char* format : {"sarif", "markdown"}) {
+    const auto out = run_velquorin(repo.dir(), {"HEAD~1..HEAD", "--format", format, "--link-base",
+                                                "https://example.org/o/r/blob/abc"});
+    EXPECT_EQ(out.status, 0) << format << ": " << out.err;
+    EXPECT_NE(out.out.find("bad%FF.py"), std::string::npos) << format << ": " << out.out;
+    EXPECT_EQ(out.out.find("bad%EF%BF%BD.py"), std::string::npos) << format << ": " << out.out;
+  }
 }
 
 }  // namespace

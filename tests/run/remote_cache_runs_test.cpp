@@ -4,6 +4,9 @@
 // holds forged entries. In read-only mode nothing is written.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,14 +18,17 @@
 #include "cache/remote_tier.hpp"
 #include "git/fake_git.hpp"
 #include "support/redis_server.hpp"
+#include "support/scripted_redis.hpp"
 #include "support/temp_repo.hpp"
 
 namespace velquorin {
 namespace {
 
 using testing::CommandOutput;
+using testing::RedisCommands;
 using testing::RedisServer;
 using testing::run_velquorin;
+using testing::ScriptedRedis;
 using testing::shell_quote;
 using testing::TempRepo;
 
@@ -328,6 +334,82 @@ TEST_F(RemoteCacheRunsTest, DatabasesKeepTheirEntriesApart) {
   ASSERT_EQ(run_with(fresh_local(), redis.url() + "?db=3", args).status, 0);
   EXPECT_EQ(redis.dbsize(), "0\n");
   EXPECT_NE(redis.cli("-n 3 DBSIZE").out, "0\n");
+}
+
+// The peak resident memory, in KiB, of velquorin run with `args` in `dir` after `env` (a
+// prefix such as "NAME=value "), its outputs thrown away.
+long peak_kib(const std::filesystem::path& dir, const std::vector<std::string>& args,
+              const std::string& env) {
+  std::string command =
+      "cd " + shell_quote(dir.string()) + " && exec env " + env + shell_quote(VELQUORIN_BINARY);
+  for (const std::string& arg : args)
+    command += " " + shell_quote(arg);
+  command += " >/dev/null 2>&1";
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+  return usage.ru_maxrss;
+}
+
+// A server that floods every lookup with a nested reply of millions of small elements costs a
+// run no more memory than a small multiple of what it needs without the tier.
+TEST_F(RemoteCacheRunsTest, AFloodingServerCostsASmallMultipleOfTheRunsMemory) {
+  const std::vector<std::string> args = {"base..HEAD", "--allow-parse-errors"};
+  ScriptedRedis flood([](const RedisCommands&) {
+    std::string reply = "*1\r\n*4000000\r\n";
+    for (int i = 0; i < 4000000; ++i)
+      reply += ":1\r\n";
+    return reply;
+  });
+  const long without = peak_kib(repo.dir(), args, "VELQUORIN_CACHE=off ");
+  const long with =
+      peak_kib(repo.dir(), args, "VELQUORIN_CACHE=off VELQUORIN_REMOTE_CACHE=" + flood.url() + " ");
+  ASSERT_GT(without, 0);
+  EXPECT_LT(with, 2 * without) << with << " KiB against " << without << " KiB without the tier";
+  const CommandOutput verbose =
+      run_with(fresh_local(), flood.url(), args, "VELQUORIN_REMOTE_CACHE_VERBOSE=1 ");
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_NE(verbose.err.find("skipped: lookup failed: reply with too many elements"),
+            std::string::npos)
+      << verbose.err;
+}
+
+// The server's words in verbose messages cannot drive the terminal.
+TEST_F(RemoteCacheRunsTest, VerboseMessagesEscapeTheServersText) {
+  ScriptedRedis server([](const RedisCommands&) {
+    return "-ERR \x1b[2J\xc2\x9b"
+           "gone\r\n";
+  });
+  const CommandOutput verbose =
+      run_with(fresh_local(), server.url(), {"base..HEAD", "--allow-parse-errors"},
+               "VELQUORIN_REMOTE_CACHE_VERBOSE=1 ");
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_NE(verbose.err.find("velquorin: remote cache: skipped: lookup refused: ERR \\x1b[2J"
+                             "\\x9bgone\n"),
+            std::string::npos)
+      << verbose.err;
+  EXPECT_EQ(verbose.err.find('\x1b'), std::string::npos) << verbose.err;
+}
+
+// Neither the address (with its password) nor the signing key reaches a git process.
+TEST_F(RemoteCacheRunsTest, TheAddressAndKeyNeverReachAChildProcess) {
+  RedisServer redis;
+  testing::FakeGit git(
+      "cat /proc/$$/environ >> \"$(dirname \"$0\")/environ\"\nexec /usr/bin/git \"$@\"");
+  const std::string url = "redis+unix://:pa55word@" + redis.socket();
+  for (const auto& args : kRuns) {
+    run_with(fresh_local(), url, args, "VELQUORIN_REMOTE_CACHE_KEY=s3cret ");
+  }
+  const std::string seen = testing::read_whole_file(git.dir() / "environ");
+  ASSERT_NE(seen.find("VELQUORIN_CACHE_DIR="), std::string::npos) << "no environment dumped";
+  EXPECT_EQ(seen.find("pa55word"), std::string::npos);
+  EXPECT_EQ(seen.find("s3cret"), std::string::npos);
+  EXPECT_EQ(seen.find("VELQUORIN_REMOTE_CACHE="), std::string::npos);
 }
 
 }  // namespace
