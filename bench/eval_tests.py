@@ -132,9 +132,25 @@ def suite_data(top, package, pythonpath):
     return suite, lines
 
 
+def kind_of(node, in_class, in_function):
+    """A coarse kind of a function definition, for summing up where a selection misses."""
+    decorators = [ast.unparse(d) for d in node.decorator_list]
+    if in_function:
+        return "nested function"
+    if any(d.endswith(("property", ".setter", ".getter")) for d in decorators):
+        return "property"
+    if node.name in ("__init__", "__new__", "__post_init__"):
+        return "constructor"
+    if node.name.startswith("__") and node.name.endswith("__"):
+        return "special method"
+    if decorators:
+        return "decorated " + ("method" if in_class else "function")
+    return "method" if in_class else "function"
+
+
 def functions(source):
-    """(qualified name, body lines, insertion line, indentation) of every function in `source`;
-    the body lines leave out the header and the bodies of nested functions."""
+    """(qualified name, body lines, insertion line, indentation, kind) of every function in
+    `source`; the body lines leave out the header and the bodies of nested functions."""
     try:
         tree = ast.parse(source)
     except (SyntaxError, ValueError):
@@ -145,13 +161,13 @@ def functions(source):
     def body_span(node):
         return set(range(node.body[0].lineno, node.end_lineno + 1))
 
-    def walk(body, prefix, inside):
+    def walk(body, prefix, inside, in_class=False, in_function=False):
         for node in body:
             if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef)):
                 qual = prefix + node.name
                 span = body_span(node) - {node.lineno}
                 nested = []
-                walk(node.body, qual + ".", nested)
+                walk(node.body, qual + ".", nested, in_function=True)
                 for child in nested:
                     span -= body_span(child)
                 inside.append(node)
@@ -167,22 +183,23 @@ def functions(source):
                 header = text[anchor.lineno - 1]
                 indent = header[:len(header) - len(header.lstrip())]
                 if anchor.lineno > node.lineno and indent:
-                    found.append((qual, span, line, indent))
+                    found.append((qual, span, line, indent,
+                                  kind_of(node, in_class, in_function)))
             elif isinstance(node, ast.ClassDef):
-                walk(node.body, prefix + node.name + ".", inside)
+                walk(node.body, prefix + node.name + ".", inside, True, in_function)
             else:
                 for field in ("body", "orelse", "finalbody", "handlers", "cases"):
                     child = getattr(node, field, None)
                     if isinstance(child, list):
-                        walk(child, prefix, inside)
+                        walk(child, prefix, inside, in_class, in_function)
 
     walk(tree.body, "", [])
     return found
 
 
 def probes(top, package, lines):
-    """(path, qualified name, insertion line, indentation, executing tests) of every function of
-    the package that some test executes."""
+    """(path, qualified name, insertion line, indentation, kind, executing tests) of every
+    function of the package that some test executes."""
     out = []
     for folder, _, names in os.walk(os.path.join(top, package)):
         for name in sorted(names):
@@ -191,12 +208,12 @@ def probes(top, package, lines):
             rel = os.path.relpath(os.path.join(folder, name), top)
             covered = lines.get(rel, {})
             source = open(os.path.join(top, rel), encoding="utf-8").read()
-            for qual, span, line, indent in functions(source):
+            for qual, span, line, indent, kind in functions(source):
                 executing = set()
                 for number in span:
                     executing |= covered.get(number, set())
                 if executing:
-                    out.append((rel, qual, line, indent, executing))
+                    out.append((rel, qual, line, indent, kind, executing))
     return sorted(out, key=lambda p: (p[0], p[2]))
 
 
@@ -261,7 +278,7 @@ def evaluate(binary, top, rev, package, pythonpath, mode, jobs, misses):
                 index = tasks.get_nowait()
             except queue.Empty:
                 return
-            rel, qual, line, indent, executing = todo[index]
+            rel, qual, line, indent, _, executing = todo[index]
             path = os.path.join(tree, rel)
             original = open(path, "rb").read()
             text = original.decode("utf-8").splitlines(keepends=True)
@@ -286,7 +303,8 @@ def evaluate(binary, top, rev, package, pythonpath, mode, jobs, misses):
 
     safe, recall, selected_share, executing_share, seconds, unknown = 0, 0.0, 0.0, 0.0, 0.0, 0
     worst = []
-    for (rel, qual, _, _, executing), (selected, strange, took) in zip(todo, results):
+    kinds = {}
+    for (rel, qual, _, _, kind, executing), (selected, strange, took) in zip(todo, results):
         hit = executing & selected
         safe += hit == executing
         recall += len(hit) / len(executing)
@@ -296,9 +314,17 @@ def evaluate(binary, top, rev, package, pythonpath, mode, jobs, misses):
         unknown += bool(strange)
         if hit != executing:
             worst.append((len(executing - hit), rel, qual, len(executing), executing - hit))
+        tally = kinds.setdefault(kind, [0, 0, 0])
+        tally[0] += 1
+        tally[1] += hit != executing
+        tally[2] += len(executing - hit)
     if misses:
         worst.sort(key=lambda w: (-w[0], w[1], w[2]))
         with open(misses, "w") as out:
+            out.write("kind: functions probed, of them with misses, missed tests\n")
+            for kind, (probed, missing, missed) in sorted(kinds.items(), key=lambda k: -k[1][2]):
+                out.write("  %-18s %5d %5d %7d\n" % (kind, probed, missing, missed))
+            out.write("\n")
             for missed, rel, qual, total, tests in worst:
                 out.write("%s::%s missed %d of %d\n" % (rel, qual, missed, total))
                 for test in sorted(tests):
