@@ -303,7 +303,7 @@ def evaluate(binary, top, rev, package, pythonpath, mode, jobs, misses):
 
     safe, recall, selected_share, executing_share, seconds, unknown = 0, 0.0, 0.0, 0.0, 0.0, 0
     worst = []
-    kinds = {}
+    kinds, outside = {}, set()
     for (rel, qual, _, _, kind, executing), (selected, strange, took) in zip(todo, results):
         hit = executing & selected
         safe += hit == executing
@@ -312,6 +312,7 @@ def evaluate(binary, top, rev, package, pythonpath, mode, jobs, misses):
         executing_share += len(executing) / len(suite)
         seconds += took
         unknown += bool(strange)
+        outside |= strange
         if hit != executing:
             worst.append((len(executing - hit), rel, qual, len(executing), executing - hit))
         tally = kinds.setdefault(kind, [0, 0, 0])
@@ -324,7 +325,8 @@ def evaluate(binary, top, rev, package, pythonpath, mode, jobs, misses):
             out.write("kind: functions probed, of them with misses, missed tests\n")
             for kind, (probed, missing, missed) in sorted(kinds.items(), key=lambda k: -k[1][2]):
                 out.write("  %-18s %5d %5d %7d\n" % (kind, probed, missing, missed))
-            out.write("\n")
+            out.write("\nselected, not in the passing suite: %s\n\n" % (
+                " ".join(sorted(outside)) or "none"))
             for missed, rel, qual, total, tests in worst:
                 out.write("%s::%s missed %d of %d\n" % (rel, qual, missed, total))
                 for test in sorted(tests):
