@@ -13,11 +13,10 @@ changes: one only imports a module, one calls a same-named method of an unrelate
 Usage: bench/make_suite_repos.py DIR [--names tasks,media]
        then bench/eval_tests.py DIR/tasks:src/tasks:src DIR/media:src/mediakit:src
 """
-import argparse
 import os
 import textwrap
 
-from make_eval_repos import git
+from make_eval_repos import new_repo, projects
 
 FILES = {
     "pyproject.toml": """
@@ -359,19 +358,9 @@ def write(repo, names):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("dir")
-    parser.add_argument("--names", default=",".join(NAMES))
-    args = parser.parse_args()
-    for name in args.names.split(","):
-        repo = os.path.join(args.dir, name)
-        os.makedirs(repo, exist_ok=True)
-        git(repo, "init", "-q", "-b", "main")
-        git(repo, "config", "user.email", "bench@example.invalid")
-        git(repo, "config", "user.name", "bench")
-        write(repo, NAMES[name])
-        git(repo, "add", "-A")
-        git(repo, "commit", "-q", "-m", "a small project with a test suite")
+    for name, repo in projects(__doc__.splitlines()[0], NAMES):
+        new_repo(repo, "main", lambda: write(repo, NAMES[name]),
+                 "a small project with a test suite")
         print(os.path.abspath(repo))
 
 
