@@ -182,7 +182,8 @@ def functions(source):
                     anchor, line = first, first.lineno
                 header = text[anchor.lineno - 1]
                 indent = header[:len(header) - len(header.lstrip())]
-                if anchor.lineno > node.lineno and indent:
+                # The statement must open its line, or the new line would split another.
+                if anchor.lineno > node.lineno and indent and len(indent) == anchor.col_offset:
                     found.append((qual, span, line, indent,
                                   kind_of(node, in_class, in_function)))
             elif isinstance(node, ast.ClassDef):
