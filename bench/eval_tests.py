@@ -235,7 +235,11 @@ def selection(binary, tree, mode, suite):
         ids = {node_id(line.strip()) for line in run.stdout.splitlines() if line.strip()}
     else:
         ids = set()
-        for item in json.loads(run.stdout).get("inspect", []):
+        try:
+            report = json.loads(run.stdout)
+        except ValueError:
+            raise SystemExit("velquorin printed no JSON report in %s: %s" % (tree, run.stderr))
+        for item in report.get("inspect", []):
             for key in ("changed_tests", "unchanged_tests"):
                 entries = item.get(key)
                 for entry in entries if isinstance(entries, list) else []:
