@@ -26,12 +26,13 @@ HEAD` and takes the tests listed for the changed symbols. The tool runs with its
 
 Usage:
   bench/eval_tests.py [--binary PATH] [--mode direct|transitive] [--jobs N] [--misses PREFIX]
-                      REPO[@REV]:PACKAGE[:PYTHONPATH] [...]
+                      [--work DIR] REPO[@REV]:PACKAGE[:PYTHONPATH] [...]
   bench/eval_tests.py --shared     click release/head and requests coverage/head of the bundles
                                    in ../shared/eval (cloned into /tmp/velquorin-eval once)
 """
 import argparse
 import ast
+import fcntl
 import hashlib
 import json
 import os
@@ -266,6 +267,15 @@ def worktrees(top, rev, count):
 
 
 def evaluate(binary, top, rev, package, pythonpath, mode, jobs, misses):
+    # One evaluation at a time may edit a project's worktrees: a second one waits here.
+    os.makedirs(WORK, exist_ok=True)
+    with open(os.path.join(WORK, "%s.lock" % hashlib.sha256(top.encode()).hexdigest()[:8]),
+              "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        return evaluate_locked(binary, top, rev, package, pythonpath, mode, jobs, misses)
+
+
+def evaluate_locked(binary, top, rev, package, pythonpath, mode, jobs, misses):
     trees = worktrees(top, rev, max(1, jobs))
     suite, lines = suite_data(trees[0], package, pythonpath)
     todo = probes(trees[0], package, lines)
@@ -359,9 +369,13 @@ def main():
     parser.add_argument("--binary", default=os.path.join(ROOT, "build", "velquorin"))
     parser.add_argument("--mode", choices=("direct", "transitive"), default="transitive")
     parser.add_argument("--jobs", type=int, default=2, help="worktrees probed side by side")
+    parser.add_argument("--work", default=WORK,
+                        help="folder of the worktrees and of the coverage kept per commit")
     parser.add_argument("--misses", metavar="PREFIX",
                         help="write each project's missed tests per function to PREFIX-NAME.txt")
     args = parser.parse_args()
+    global WORK
+    WORK = os.path.abspath(args.work)
     if not shutil.which("unshare"):
         raise SystemExit("unshare (util-linux) is needed to keep the suites off the network")
     targets = []
