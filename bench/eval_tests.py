@@ -363,6 +363,7 @@ def parse_target(spec):
 
 
 def main():
+    global WORK
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("targets", nargs="*", help="REPO[@REV]:PACKAGE[:PYTHONPATH]")
     parser.add_argument("--shared", action="store_true")
@@ -374,7 +375,6 @@ def main():
     parser.add_argument("--misses", metavar="PREFIX",
                         help="write each project's missed tests per function to PREFIX-NAME.txt")
     args = parser.parse_args()
-    global WORK
     WORK = os.path.abspath(args.work)
     if not shutil.which("unshare"):
         raise SystemExit("unshare (util-linux) is needed to keep the suites off the network")
