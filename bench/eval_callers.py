@@ -289,18 +289,25 @@ def ratio(a, b):
     return "%5.1f %%" % (100.0 * a / b) if b else "    - "
 
 
-def shared_ranges():
+def shared_clone(name):
+    """The clone of ../shared/eval/NAME.bundle in /tmp/velquorin-eval, made on first use, with
+    local branches for the bundle's ranges."""
     work = "/tmp/velquorin-eval"
+    top = os.path.join(work, name)
+    if not os.path.isdir(top):
+        os.makedirs(work, exist_ok=True)
+        subprocess.run(["git", "clone", "-q", os.path.join(SHARED, name + ".bundle"), top],
+                       check=True)
+        for branch in ("small/base", "release/base", "small/head", "release/head"):
+            subprocess.run(["git", "branch", "-q", "-f", branch, "origin/" + branch],
+                           cwd=top, check=False, capture_output=True)
+    return top
+
+
+def shared_ranges():
     out = []
     for name in ("click", "requests"):
-        top = os.path.join(work, name)
-        if not os.path.isdir(top):
-            os.makedirs(work, exist_ok=True)
-            subprocess.run(["git", "clone", "-q", os.path.join(SHARED, name + ".bundle"), top],
-                           check=True)
-            for branch in ("small/base", "release/base", "small/head", "release/head"):
-                subprocess.run(["git", "branch", "-q", "-f", branch, "origin/" + branch],
-                               cwd=top, check=False, capture_output=True)
+        top = shared_clone(name)
         for kind in ("small", "release"):
             out.append((top, "%s/base..%s/head" % (kind, kind)))
     return out

@@ -274,20 +274,32 @@ def git(repo, *args):
     subprocess.run(["git", *args], cwd=repo, check=True, stdout=subprocess.DEVNULL)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def new_repo(repo, branch, fill, message):
+    """A repository at `repo` with one commit on `branch` of the files `fill()` writes."""
+    os.makedirs(repo, exist_ok=True)
+    git(repo, "init", "-q", "-b", branch)
+    git(repo, "config", "user.email", "bench@example.invalid")
+    git(repo, "config", "user.name", "bench")
+    fill()
+    git(repo, "add", "-A")
+    git(repo, "commit", "-q", "-m", message)
+
+
+def projects(description, names):
+    """(name, repository folder) of each project the command line asks for, among `names`."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("dir")
-    parser.add_argument("--names", default=",".join(NAMES))
+    parser.add_argument("--names", default=",".join(names))
     args = parser.parse_args()
     for name in args.names.split(","):
-        repo = os.path.join(args.dir, name)
-        os.makedirs(repo, exist_ok=True)
-        git(repo, "init", "-q", "-b", "base")
-        git(repo, "config", "user.email", "bench@example.invalid")
-        git(repo, "config", "user.name", "bench")
-        write(repo, NAMES[name], 1)
-        git(repo, "add", "-A")
-        git(repo, "commit", "-q", "-m", "base")
+        if name not in names:
+            parser.error("unknown project %r (known: %s)" % (name, ", ".join(names)))
+        yield name, os.path.join(args.dir, name)
+
+
+def main():
+    for name, repo in projects(__doc__.splitlines()[0], NAMES):
+        new_repo(repo, "base", lambda: write(repo, NAMES[name], 1), "base")
         git(repo, "checkout", "-q", "-b", "head")
         write(repo, NAMES[name], 2)
         git(repo, "commit", "-q", "-am", "head: change every body that holds the version")

@@ -16,12 +16,17 @@ say() { printf 'setup: %s\n' "$*" >&2; }
 # python3-yaml and python3-jsonschema check the report schema and the recipes (Debian's python3);
 # redis-server serves the tests of the record cache's remote tier.
 # python3-jedi and python3-pytest judge the callers and tests in bench/eval_callers.py.
+# python3-coverage and python3-pytest-cov judge the test selection in bench/eval_tests.py, which
+# runs the evaluation projects' suites: requests needs python3-urllib3, python3-idna,
+# python3-charset-normalizer, python3-certifi, python3-socks, python3-pytest-httpbin and
+# python3-trustme.
 # toml++ reads the settings table of pyproject.toml.
 packages=(g++ cmake ninja-build git pkg-config libyaml-dev nlohmann-json3-dev libgtest-dev
   libjemalloc-dev libsqlite3-dev libssl-dev libtomlplusplus-dev libhiredis-dev redis-server
   nodejs npm clang-14 libclang-rt-14-dev scdoc man-db
   bash-completion zsh fish dpkg-dev file lintian python3-yaml python3-jsonschema
-  python3-jedi python3-pytest)
+  python3-jedi python3-pytest python3-coverage python3-pytest-cov python3-urllib3 python3-idna
+  python3-charset-normalizer python3-certifi python3-socks python3-pytest-httpbin python3-trustme)
 
 render_check=0
 [ "${1:-}" = --render-check ] && render_check=1
