@@ -11,21 +11,11 @@
 #include "analysis/signal_selection.hpp"
 #include "cli/option_table.hpp"
 #include "git/worktree_revision.hpp"
+#include "report/detail_level.hpp"
 
 namespace velquorin {
 
 enum class OutputFormat { yaml, json, sarif, github, markdown };
-
-// Ordered: report shaping compares levels (at least verbose, exactly full).
-enum class DetailLevel { normal = 0, verbose = 1, full = 2 };
-
-const char* detail_level_name(DetailLevel level);
-
-// Either all items, or a positive maximum count.
-struct ItemLimit {
-  bool all = false;
-  std::uint64_t count = 5;
-};
 
 struct RunOptions {
   std::string repo = ".";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/diff/symbol_change.hpp"
-#include "cli/options.hpp"
+#include "report/detail_level.hpp"
 #include "report/report_model.hpp"
 
 namespace velquorin {

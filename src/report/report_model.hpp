@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/diff/symbol_change.hpp"
-#include "cli/options.hpp"
+#include "report/detail_level.hpp"
 
 namespace velquorin {
 
