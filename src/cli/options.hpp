@@ -32,6 +32,9 @@ struct RunOptions {
   bool base_explicit = false;
   // RANGE was LEFT...RIGHT: the run compares the merge base of `base` and `head` with `head`.
   bool symmetric_range = false;
+  // The revisions came from RANGE, which keeps git's meaning; otherwise the run compares from
+  // where the head's history left the base's.
+  bool range_given = false;
   std::string link_base;                   // Markdown links to symbols; empty: none
   std::optional<SignalSelection> fail_on;  // exit status 3 when a shown item carries one
   // Repository-relative folders that hold top-level packages (such as src): module names and
