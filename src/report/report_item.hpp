@@ -13,6 +13,10 @@
 
 namespace velquorin {
 
+// The item's symbol as the report names it, and as caller labels name a caller: path "::"
+// qualified name, both readable.
+std::string symbol_label(const SymbolChange& change);
+
 ReportItem build_report_item(const SymbolChange& change, DetailLevel detail,
                              std::uint64_t caller_preview_limit);
 
