@@ -170,7 +170,7 @@ void SymbolCollector::finish_body() {
 }
 
 void SymbolCollector::close_symbol(std::uint16_t roles) {
-  OpenSymbol open = open_symbols.back();
+  OpenSymbol open = std::move(open_symbols.back());
   open_symbols.pop_back();
   PythonSymbol& symbol = symbols[open.index];
 
@@ -188,6 +188,8 @@ void SymbolCollector::close_symbol(std::uint16_t roles) {
     // A body that the walk never reached would still be fingerprinted on its own.
     if (!ts_node_is_null(open.body) && !open.body_written)
       symbol.body_hash = fingerprint_hash(structural_fingerprint(source, open.body));
+    if (!open.accessor_header.empty())
+      symbol.body_hash = fingerprint_hash(open.accessor_header + "\n" + symbol.body_hash);
     pending_body = nullptr;
   } else {
     const std::size_t begin = scans.back().ranges_begin;
@@ -210,6 +212,7 @@ void SymbolCollector::keep_property_header(TSNode node, std::string_view name) {
   switch (property_role(kinds, source, decorated, node, name)) {
     case PropertyRole::accessor:
       if (known == properties.end()) break;
+      open_symbols.back().accessor_header = std::move(symbols[index].signature_text);
       symbols[index].signature_text = symbols[known->second].signature_text;
       symbols[index].signature = symbols[known->second].signature;
       known->second = index;

@@ -107,6 +107,9 @@ struct SymbolCollector {
     ComplexityMetrics counts;  // node counts of the subtree so far
     std::uint64_t base_depth = 0;
     std::uint64_t deepest = 0;
+    // A property accessor's own header, which its body fingerprint takes in: a changed setter
+    // is a changed body.
+    std::string accessor_header;
   };
   struct ClassScan {
     NestedDefinitionScan scan;
@@ -120,7 +123,7 @@ struct SymbolCollector {
   void close_symbol(std::uint16_t roles);
   void finish_body();
   // Gives a property's setter, deleter or getter the header and signature of the property it
-  // extends: what callers of the name see.
+  // extends (what callers of the name see), keeping its own header for its body fingerprint.
   void keep_property_header(TSNode node, std::string_view name);
 
   // Symbol walk state.

@@ -128,6 +128,12 @@ TEST(ExtractSymbols, PropertyAccessorsKeepThePropertysHeader) {
   EXPECT_EQ(symbols[2].start_line, 6u);
   EXPECT_EQ(symbols[2].end_line, 7u);
   EXPECT_NE(symbols[2].body_hash, symbols[1].body_hash);
+  // A setter whose own header changes has a changed body.
+  const std::vector<PythonSymbol> other =
+      symbols_of(getter + "    @x.setter\n    def x(self, v, w=1):\n        self._x = v\n");
+  ASSERT_EQ(other.size(), 3u);
+  EXPECT_EQ(other[2].signature_text, symbols[2].signature_text);
+  EXPECT_NE(other[2].body_hash, symbols[2].body_hash);
 }
 
 TEST(ExtractSymbols, CommentEditAfterTheColonLeavesTheSignatureAlone) {
