@@ -36,7 +36,7 @@ TEST(GithubWorkflow, PassesActionlint) {
 
 // Prints one "name: value" line per fact the assertions below read.
 constexpr const char* kWorkflowFacts = R"py(
-import sys, yaml
+import re, sys, yaml
 workflow = yaml.safe_load(open(sys.argv[1]))
 on = workflow.get(True, workflow.get("on"))
 print("triggers:", " ".join(sorted(on)))
@@ -57,7 +57,7 @@ for name, job in sorted(jobs.items()):
             if key in env:
                 print(name, key + ":", env[key])
         run = step.get("run", "")
-        if "velquorin" in run and "apt-get" not in run:
+        if re.search(r"(^|[\s/])(velquorin|ci-report\.sh)\s", run):
             print(name, "runs:", " ".join(run.split()))
         if "apt-get install" in run:
             print(name, "installs: deb")

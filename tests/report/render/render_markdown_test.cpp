@@ -194,7 +194,7 @@ TEST(RenderMarkdown, GraphIsBoundedInNodes) {
   std::size_t nodes = 0;
   for (std::size_t at = graph.find("[\""); at != std::string::npos; at = graph.find("[\"", at + 1))
     ++nodes;
-  EXPECT_EQ(nodes, kGraphNodes + 1);  // plus the node that counts the rest
+  EXPECT_EQ(nodes, kGraphNodes + 2);  // plus the subgraph's title and the node that counts the rest
   EXPECT_NE(graph.find("n0[\"+74 not drawn\"]:::more"), std::string::npos) << graph;
 }
 
