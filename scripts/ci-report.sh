@@ -4,12 +4,19 @@
 # (summary, table, blast-radius graph, details) under a marker line and a heading, for a
 # pull-request comment or a job summary.
 #
-# Usage: scripts/ci-report.sh [BASE_BRANCH [OUTPUT_FILE]] [-- VELQUORIN_OPTIONS...]
+# Usage: scripts/ci-report.sh [--head-settings] [BASE_BRANCH [OUTPUT_FILE]]
+#                             [-- VELQUORIN_OPTIONS...]
 #   BASE_BRANCH  default: $GITHUB_BASE_REF, $CI_MERGE_REQUEST_TARGET_BRANCH_NAME (GitLab),
 #                $BITBUCKET_PR_DESTINATION_BRANCH, else main. origin/BASE_BRANCH is used when
 #                it exists, else BASE_BRANCH itself (a branch, tag or commit).
 #   OUTPUT_FILE  default: velquorin-report.md
-#   VELQUORIN    the velquorin executable (default: velquorin on PATH)
+#   VELQUORIN    (environment) the velquorin executable (default: velquorin on PATH)
+#   VELQUORIN_HEAD_SETTINGS=1 (environment) the same as --head-settings
+# Settings: [tool.velquorin] is read from pyproject.toml of the base branch (passed with
+# --config; --no-config when the base has none), so a pull request cannot change what its own
+# review leaves out. --head-settings reads the pull request's own pyproject.toml instead.
+# Callers and tests are found with --resolution project (the more accurate resolution); a
+# --resolution, --config or --no-config among VELQUORIN_OPTIONS replaces these choices.
 # The Markdown is also appended to $GITHUB_STEP_SUMMARY when that is set. Its first line is the
 # marker <!-- velquorin-report -->, by which a workflow finds and updates its earlier comment.
 # Exit status: 0 after a report, 3 after a report when --fail-on named a shown signal,
@@ -20,16 +27,21 @@ set -uo pipefail
 say() { printf 'ci-report: %s\n' "$*" >&2; }
 
 positional=()
+head_settings=${VELQUORIN_HEAD_SETTINGS:-0}
 while [ $# -gt 0 ]; do
   if [ "$1" = "--" ]; then
     shift
     break
   fi
-  positional+=("$1")
+  if [ "$1" = "--head-settings" ]; then
+    head_settings=1
+  else
+    positional+=("$1")
+  fi
   shift
 done
 if [ ${#positional[@]} -gt 2 ]; then
-  say "usage: ci-report.sh [BASE_BRANCH [OUTPUT_FILE]] [-- VELQUORIN_OPTIONS...]"
+  say "usage: ci-report.sh [--head-settings] [BASE_BRANCH [OUTPUT_FILE]] [-- VELQUORIN_OPTIONS...]"
   exit 2
 fi
 
@@ -46,9 +58,31 @@ fi
 range="$base_ref...HEAD"
 report_file=$(mktemp)
 error_file=$(mktemp)
-trap 'rm -f "$report_file" "$error_file"' EXIT
+settings_file=$(mktemp)
+trap 'rm -f "$report_file" "$error_file" "$settings_file"' EXIT
 
-"$velquorin" "$range" --format markdown "$@" >"$report_file" 2>"$error_file"
+# The choices this script makes, unless the caller's options make them.
+chosen=()
+given_resolution=0
+given_config=0
+for option in "$@"; do
+  case $option in
+    --resolution | --resolution=*) given_resolution=1 ;;
+    --config | --config=* | --no-config) given_config=1 ;;
+  esac
+done
+# When --test-reach transitive exists, it belongs beside --resolution project here.
+[ $given_resolution -eq 1 ] || chosen+=(--resolution project)
+if [ $given_config -eq 0 ] && [ "$head_settings" != 1 ]; then
+  if git cat-file -e "$base_ref:pyproject.toml" 2>/dev/null; then
+    git show "$base_ref:pyproject.toml" >"$settings_file"
+    chosen+=(--config "$settings_file")
+  else
+    chosen+=(--no-config)
+  fi
+fi
+
+"$velquorin" "$range" --format markdown "${chosen[@]}" "$@" >"$report_file" 2>"$error_file"
 status=$?
 cat "$error_file" >&2
 

@@ -102,6 +102,7 @@ RunOptions resolve_options(const Cli& cli) {
   options.head = std::move(revisions.head);
   options.symmetric_range = revisions.symmetric;
   options.base_explicit = cli.range.has_value();
+  options.range_given = cli.range.has_value();
   options.repo = cli.repo;
   options.format = cli.json ? OutputFormat::json : cli.format;
   options.detail = cli.verbose ? DetailLevel::verbose : cli.detail;

@@ -50,6 +50,10 @@ struct RevisionRange {
   bool symmetric = false;
 };
 
+// Why a revision option or setting may not hold "..": the two revisions go in RANGE.
+inline constexpr const char* kRangeInRevision =
+    "a range is not a revision; give BASE..HEAD or BASE...HEAD as RANGE";
+
 RevisionRange resolve_range(const std::optional<std::string>& range, const std::string& base,
                             const std::string& head);
 

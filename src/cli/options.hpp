@@ -11,21 +11,11 @@
 #include "analysis/signal_selection.hpp"
 #include "cli/option_table.hpp"
 #include "git/worktree_revision.hpp"
+#include "report/detail_level.hpp"
 
 namespace velquorin {
 
 enum class OutputFormat { yaml, json, sarif, github, markdown };
-
-// Ordered: report shaping compares levels (at least verbose, exactly full).
-enum class DetailLevel { normal = 0, verbose = 1, full = 2 };
-
-const char* detail_level_name(DetailLevel level);
-
-// Either all items, or a positive maximum count.
-struct ItemLimit {
-  bool all = false;
-  std::uint64_t count = 5;
-};
 
 struct RunOptions {
   std::string repo = ".";
@@ -42,6 +32,9 @@ struct RunOptions {
   bool base_explicit = false;
   // RANGE was LEFT...RIGHT: the run compares the merge base of `base` and `head` with `head`.
   bool symmetric_range = false;
+  // The revisions came from RANGE, which keeps git's meaning; otherwise the run compares from
+  // where the head's history left the base's.
+  bool range_given = false;
   std::string link_base;                   // Markdown links to symbols; empty: none
   std::optional<SignalSelection> fail_on;  // exit status 3 when a shown item carries one
   // Repository-relative folders that hold top-level packages (such as src): module names and

@@ -144,6 +144,14 @@ std::string check_revision(std::string_view revision, std::string_view source) {
   return "";
 }
 
+// A range given to --base or --head would compare what the user did not ask for: it belongs in
+// RANGE.
+std::string check_not_range(std::string_view revision, std::string_view source) {
+  if (revision.find("..") != std::string_view::npos)
+    return invalid_value(revision, source, kRangeInRevision);
+  return "";
+}
+
 // A following argument is taken as an option's value unless it looks like an option itself.
 bool looks_like_option(std::string_view arg) {
   return arg.size() > 1 && arg.front() == '-';
@@ -226,6 +234,8 @@ std::variant<RunOptions, CliExit> parse_command_line(const std::vector<std::stri
       cli.range ? std::string(kRangeDisplay) : option_display(option_spec(OptionId::head));
   std::string problem = check_revision(options.base, base_source);
   if (problem.empty()) problem = check_revision(options.head, head_source);
+  if (problem.empty() && !cli.range) problem = check_not_range(options.base, base_source);
+  if (problem.empty() && !cli.range) problem = check_not_range(options.head, head_source);
   if (!problem.empty()) return usage_error(problem);
   return options;
 }

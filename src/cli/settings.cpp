@@ -112,6 +112,8 @@ Problem read_base(const toml::node& node, RunOptions& options) {
   const auto* text = node.as_string();
   if (text == nullptr || text->get().empty()) return "a revision (a non-empty string)";
   if (text->get().front() == '-') return "a revision that does not begin with '-'";
+  if (text->get().find("..") != std::string::npos)
+    return "a revision, not " + quoted(text->get()) + " (" + kRangeInRevision + ")";
   options.base = text->get();
   options.base_explicit = true;
   return {};

@@ -40,9 +40,17 @@ Result<std::optional<std::string>> run_git_or_nothing(const GitRunner& runner,
 }  // namespace
 
 Result<bool> names_commit(const GitRunner& runner, const std::string& ref) {
-  auto found = run_git_or_nothing(runner, {"rev-parse", "--verify", "--quiet", ref + "^{commit}"});
+  auto found = commit_id(runner, ref);
   if (!found) return std::move(found).error();
   return found->has_value();
+}
+
+Result<std::optional<std::string>> commit_id(const GitRunner& runner, const std::string& ref) {
+  auto found = run_git_or_nothing(runner, {"rev-parse", "--verify", "--quiet", ref + "^{commit}"});
+  if (!found || !found->has_value()) return found;
+  const std::vector<std::string_view> lines = split_lines(**found);
+  if (lines.empty() || trim_ws(lines.front()).empty()) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(trim_ws(lines.front())));
 }
 
 Result<std::string> find_merge_base(const GitRunner& runner, const std::string& left,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "analysis/signals.hpp"
 #include "report/report_item.hpp"
@@ -51,6 +52,21 @@ std::vector<const SymbolChange*> select_report_changes(const std::vector<SymbolC
   return shown;
 }
 
+namespace {
+
+// Marks the shown callers that are themselves changed symbols of the range (shown or not).
+void mark_changed_callers(std::vector<ReportItem>& items,
+                          const std::vector<SymbolChange>& changes) {
+  std::unordered_set<std::string> labels;
+  for (const SymbolChange& change : changes)
+    labels.insert(symbol_label(change));
+  for (ReportItem& item : items)
+    for (PreviewSite& site : item.origin.caller_sites)
+      site.changed = labels.contains(site.label);
+}
+
+}  // namespace
+
 AnalysisReport build_report(const AnalysisResult& result, DetailLevel detail, ItemLimit limit,
                             std::uint64_t caller_preview_limit) {
   AnalysisReport report;
@@ -81,6 +97,7 @@ AnalysisReport build_report(const AnalysisResult& result, DetailLevel detail, It
   for (const SymbolChange* change : shown) {
     report.inspect.push_back(build_report_item(*change, detail, caller_preview_limit));
   }
+  mark_changed_callers(report.inspect, changes);
 
   report.omitted = summarize_omitted(total, high, shown.size());
   return report;

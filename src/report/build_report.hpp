@@ -6,7 +6,7 @@
 
 #include "analysis/analysis_result.hpp"
 #include "analysis/diff/symbol_change.hpp"
-#include "cli/options.hpp"
+#include "report/detail_level.hpp"
 #include "report/report_model.hpp"
 
 namespace velquorin {

@@ -16,6 +16,11 @@ namespace {
 constexpr std::size_t kNameBytes = 200;        // symbol names in the table and summaries
 constexpr std::size_t kSignatureBytes = 2000;  // compact signatures in the details
 constexpr std::size_t kListBytes = 4000;       // one list of previews in the details
+// The line under the picture that tells its shapes apart.
+constexpr const char* kGraphLegend =
+    "_Picture: one box per item. Red: the changed symbol; white: a caller outside the change "
+    "(check these); grey, dashed: a caller inside the change; blue: a test. A solid arrow is a "
+    "direct reference, a dotted arrow a transitive one; the number is how many call sites._";
 // Room kept for the closing line that names what was left out.
 constexpr std::size_t kClosingReserve = 200;
 
@@ -90,17 +95,31 @@ std::string signal_name(const ItemOrigin& origin) {
   return signal ? review_signal_name(*signal) : "none";
 }
 
+// Escaped `text` that a narrow column may break after each "/", "." and "::".
+std::string breakable_text(std::string_view text) {
+  const std::string escaped = markdown_text(text);
+  std::string out;
+  out.reserve(escaped.size() + escaped.size() / 4);
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    out += escaped[i];
+    const bool after_colons = escaped[i] == ':' && i > 0 && escaped[i - 1] == ':';
+    if ((escaped[i] == '/' || escaped[i] == '.' || after_colons) && i + 1 < escaped.size())
+      out += "<wbr>";
+  }
+  return out;
+}
+
 std::string table_row(std::size_t number, const ReportItem& item,
                       const MarkdownSettings& settings) {
-  std::string symbol = markdown_text(shorten_text(item.symbol, kNameBytes));
+  std::string symbol = breakable_text(shorten_text(item.symbol, kNameBytes));
   // A deleted symbol has no lines in the head revision to link to.
   if (!settings.link_base.empty() && item.origin.in_head) {
     symbol = "[" + symbol + "](" + link_target(settings.link_base, item.origin) + ")";
   }
-  return "| " + std::to_string(number) + " | " + symbol + " | " +
+  return "| " + std::to_string(number) + ". " + symbol + " | " +
          markdown_text(joined(item.changes)) + " | " + signal_name(item.origin) + " | " +
-         std::to_string(item.origin.caller_labels) + " | " +
-         std::to_string(item.origin.test_labels) + " |\n";
+         plural(item.origin.caller_labels, "caller", "callers") + ", " +
+         plural(item.origin.test_labels, "test", "tests") + " |\n";
 }
 
 void add_list(std::string& out, const char* name, const std::vector<std::string>& texts) {
@@ -179,10 +198,11 @@ std::string render_markdown(const AnalysisReport& report, const MarkdownSettings
   };
 
   // The graph is small and bounded; its room is kept before the table takes what it needs.
-  const std::string graph = "\n```mermaid\n" + blast_radius_graph(report) + "\n```\n";
+  const std::string graph =
+      "\n```mermaid\n" + blast_radius_graph(report) + "\n```\n\n" + kGraphLegend + "\n";
   const std::string header =
-      "\n| # | symbol | changes | strongest signal | callers | tests |\n"
-      "|---|---|---|---|---|---|\n";
+      "\n| symbol | what changed | strongest signal | reach |\n"
+      "|---|---|---|---|\n";
   const std::size_t graph_room = fits(header, graph.size()) ? graph.size() : 0;
   std::size_t rows = 0;
   if (fits(header, graph_room)) {

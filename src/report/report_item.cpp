@@ -87,11 +87,14 @@ std::vector<std::string> describe_changes(const SymbolChange& change) {
   return texts;
 }
 
+std::string symbol_label(const SymbolChange& change) {
+  return decode_utf8_lossy(change.path) + "::" + decode_utf8_lossy(change.qualified_name.str());
+}
+
 ReportItem build_report_item(const SymbolChange& change, DetailLevel detail,
                              std::uint64_t caller_preview_limit) {
   ReportItem item;
-  item.symbol =
-      decode_utf8_lossy(change.path) + "::" + decode_utf8_lossy(change.qualified_name.str());
+  item.symbol = symbol_label(change);
   item.changes = describe_changes(change);
 
   if (change.has_kind(ChangeKind::signature_changed) && change.before && change.after) {

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "analysis/diff/symbol_change.hpp"
-#include "cli/options.hpp"
+#include "report/detail_level.hpp"
 #include "report/report_model.hpp"
 
 namespace velquorin {
+
+// The item's symbol as the report names it, and as caller labels name a caller: path "::"
+// qualified name, both readable.
+std::string symbol_label(const SymbolChange& change);
 
 ReportItem build_report_item(const SymbolChange& change, DetailLevel detail,
                              std::uint64_t caller_preview_limit);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/diff/symbol_change.hpp"
-#include "cli/options.hpp"
+#include "report/detail_level.hpp"
 
 namespace velquorin {
 
@@ -64,6 +64,7 @@ struct PreviewSite {
   std::string raw_path;  // the path's bytes as git stores them
   std::uint64_t line = 0;
   std::uint64_t count = 0;
+  bool changed = false;  // a caller that is itself one of the range's changed symbols
 };
 
 // What the renderers that point at code (SARIF, workflow annotations, Markdown) need beyond

@@ -1,4 +1,5 @@
-// Settles the base revision through git: merge base of a symmetric range, or base discovery.
+// Settles the base revision through git: merge base of a symmetric range, base discovery, and
+// the fork point of a base and head given without RANGE.
 #include "run/settle_base.hpp"
 
 #include <iterator>
@@ -6,6 +7,7 @@
 
 #include "core/shown_path.hpp"
 #include "git/commit_lookup.hpp"
+#include "git/worktree_revision.hpp"
 
 namespace velquorin {
 
@@ -30,6 +32,18 @@ Result<std::string> discover_base(const GitRunner& runner, const std::string& pr
                std::move(reasons)};
 }
 
+// Where the head's history left the base's: the merge base's id when it differs from the base's
+// own commit. When the base is an ancestor of the head, or git finds no merge base or fails to
+// look, the base stays as given (a base git does not know fails later with git's own error).
+std::string fork_point(const GitRunner& runner, const std::string& base, const std::string& head) {
+  Result<std::string> merge_base =
+      find_merge_base(runner, base, head == kWorktree ? std::string("HEAD") : head);
+  if (!merge_base) return base;
+  Result<std::optional<std::string>> own = commit_id(runner, base);
+  if (!own || !own->has_value() || **own == *merge_base) return base;
+  return *merge_base;
+}
+
 }  // namespace
 
 Result<RunOptions> settle_base(const GitRunner& runner, RunOptions options) {
@@ -40,10 +54,12 @@ Result<RunOptions> settle_base(const GitRunner& runner, RunOptions options) {
     options.symmetric_range = false;
     return options;
   }
-  if (options.base_explicit) return options;
-  Result<std::string> base = discover_base(runner, options.base);
-  if (!base) return std::move(base).error();
-  options.base = std::move(*base);
+  if (!options.base_explicit) {
+    Result<std::string> base = discover_base(runner, options.base);
+    if (!base) return std::move(base).error();
+    options.base = std::move(*base);
+  }
+  if (!options.range_given) options.base = fork_point(runner, options.base, options.head);
   return options;
 }
 

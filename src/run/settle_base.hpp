@@ -1,5 +1,6 @@
 // The base revision a run compares with, once the repository can be asked: the merge base of
-// a three-dot range, or a discovered default branch when no base was chosen.
+// a three-dot range, a discovered default branch when no base was chosen, and the fork point
+// of a base and head given without RANGE.
 #pragma once
 
 #include "cli/options.hpp"
@@ -14,7 +15,8 @@ inline constexpr const char* kBaseCandidates[] = {"master", "origin/HEAD", "orig
 
 // Returns `options` with the base settled: for LEFT...RIGHT the merge base of the two sides;
 // for a base that no RANGE, --base or setting chose, "main" when it names a commit, else the
-// first of kBaseCandidates that does.
+// first of kBaseCandidates that does; without RANGE, then the merge base of that base and the
+// head (HEAD for the working tree) when the base is not an ancestor of the head.
 Result<RunOptions> settle_base(const GitRunner& runner, RunOptions options);
 
 }  // namespace velquorin

@@ -447,5 +447,26 @@ TEST(ParseCommandLine, RevisionsThatLookLikeOptionsAreRefused) {
   EXPECT_EQ(parse_ok({"--base=-x", "a..b"}).base, "a");
 }
 
+// A range given as --base or --head would reach git as a range and compare whole trees.
+TEST(ParseCommandLine, RangesInRevisionOptionsAreRefused) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--base=main..feature"}, "invalid value 'main..feature' for '--base <BASE>'"},
+      {{"--base", "main...feature"}, "invalid value 'main...feature' for '--base <BASE>'"},
+      {{"--head=.."}, "invalid value '..' for '--head <HEAD>'"},
+      {{"--base=a", "--head=b..c"}, "invalid value 'b..c' for '--head <HEAD>'"},
+  };
+  for (const auto& [args, start] : cases) {
+    auto parsed = parse(args);
+    ASSERT_TRUE(std::holds_alternative<CliExit>(parsed)) << start;
+    const CliExit& exit = std::get<CliExit>(parsed);
+    EXPECT_EQ(exit.status, 2);
+    EXPECT_EQ(exit.err,
+              usage_error(std::string(start) + ": a range is not a revision; give BASE..HEAD or "
+                                               "BASE...HEAD as RANGE"));
+  }
+  // RANGE decides, and the ignored options are not looked at.
+  EXPECT_EQ(parse_ok({"--base=x..y", "a..b"}).base, "a");
+}
+
 }  // namespace
 }  // namespace velquorin

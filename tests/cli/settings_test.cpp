@@ -174,6 +174,9 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
       {"[tool.velquorin]\nbase = \"--output=x\"\n",
        "pyproject.toml:2: invalid value for 'base' in [tool.velquorin]: expected a revision that "
        "does not begin with '-'"},
+      {"[tool.velquorin]\nbase = \"main..feature\"\n",
+       "pyproject.toml:2: invalid value for 'base' in [tool.velquorin]: expected a revision, not "
+       "\"main..feature\" (a range is not a revision; give BASE..HEAD or BASE...HEAD as RANGE)"},
       {"[tool.velquorin]\nformat = \"JSON\"\n",
        "pyproject.toml:2: invalid value for 'format' in [tool.velquorin]: expected one of "
        "\"yaml\", \"json\", \"sarif\", \"github\", \"markdown\""},

@@ -49,9 +49,11 @@ class CiReportTest : public ::testing::Test {
   }
 
   // The Markdown the script should write: the marker, the heading naming the range
-  // BASE...HEAD, then velquorin's Markdown review of that range with `options`.
+  // BASE...HEAD, then velquorin's Markdown review of that range with project resolution, the
+  // base's settings (none here) and `options`.
   std::string markdown(const std::string& base, const std::vector<std::string>& options) {
-    std::vector<std::string> args{base + "...HEAD", "--format", "markdown"};
+    std::vector<std::string> args{base + "...HEAD", "--format", "markdown",
+                                  "--resolution",   "project",  "--no-config"};
     args.insert(args.end(), options.begin(), options.end());
     return "<!-- velquorin-report -->\n**velquorin** `" + base + "...HEAD`\n\n" +
            run_velquorin(repo.dir(), args).out;
@@ -70,7 +72,7 @@ TEST_F(CiReportTest, WritesSummaryAndFencedReportOfTheMergeBaseRange) {
   EXPECT_EQ(run.err, "");
   const std::string expected = markdown("main", {});
   EXPECT_NE(expected.find("\n\n**velquorin review**: 3 changed symbols in 1 changed file (0 "
-                          "test files); 3 shown\n\n| # | symbol |"),
+                          "test files); 3 shown\n\n| symbol |"),
             std::string::npos)
       << expected;
   EXPECT_EQ(read_whole_file(repo.dir() / "velquorin-report.md"), expected);
@@ -171,6 +173,37 @@ TEST_F(CiReportTest, FourThousandBackticks) {
             "<!-- velquorin-report -->\n**velquorin** `main...HEAD` failed with exit status "
             "1:\n\n" +
                 fence + "text\nError: " + ticks + "\n" + fence + "\n");
+}
+
+// The settings come from the base branch: a pull request whose own pyproject.toml excludes its
+// file still has it reviewed, unless --head-settings asks for the head's settings.
+TEST_F(CiReportTest, SettingsComeFromTheBaseBranch) {
+  repo.write("pyproject.toml", "[tool.velquorin]\nexclude = [\"pkg/util.py\"]\n");
+  repo.commit("hide the change");
+  auto run = run_script(repo.dir(), "main");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string review = read_whole_file(repo.dir() / "velquorin-report.md");
+  EXPECT_NE(review.find("pkg/util.py::slug"), std::string::npos) << review;
+  for (const char* head : {"--head-settings main", "main -- --config pyproject.toml"}) {
+    run = run_script(repo.dir(), head);
+    ASSERT_EQ(run.status, 0) << run.err;
+    review = read_whole_file(repo.dir() / "velquorin-report.md");
+    EXPECT_EQ(review.find("pkg/util.py::slug"), std::string::npos) << head << "\n" << review;
+  }
+  run = run_script(repo.dir(), "main", "VELQUORIN_HEAD_SETTINGS=1");
+  EXPECT_EQ(read_whole_file(repo.dir() / "velquorin-report.md").find("pkg/util.py::slug"),
+            std::string::npos);
+
+  // Settings on the base branch hold for the pull request; names resolution when asked.
+  repo.git("checkout -q main");
+  repo.write("pyproject.toml", "[tool.velquorin]\nexclude = [\"pkg/app.py\"]\nlimit = 1\n");
+  repo.commit("base settings");
+  repo.git("checkout -q feature");
+  run = run_script(repo.dir(), "main -- --resolution names");
+  ASSERT_EQ(run.status, 0) << run.err;
+  review = read_whole_file(repo.dir() / "velquorin-report.md");
+  EXPECT_NE(review.find("; 1 shown; omitted 2 symbol changes"), std::string::npos) << review;
+  EXPECT_NE(review.find("pkg/util.py::slug"), std::string::npos) << review;
 }
 
 TEST_F(CiReportTest, BaseNameIsMarkdownText) {

@@ -66,7 +66,7 @@ class PreCommitHookTest : public ::testing::Test {
 TEST_F(PreCommitHookTest, ReportsTheWorkingTreeAgainstMain) {
   const std::string command = hook_command();
   // No base is named: the settings or base discovery choose it.
-  EXPECT_EQ(command, "velquorin --head :worktree");
+  EXPECT_EQ(command, "velquorin --head :worktree --resolution project");
   const auto hook = run_hook(command);
   EXPECT_EQ(hook.status, 0) << hook.err;
   EXPECT_EQ(hook.err, "");
@@ -74,7 +74,7 @@ TEST_F(PreCommitHookTest, ReportsTheWorkingTreeAgainstMain) {
   EXPECT_NE(hook.out.find("symbol: pkg/app.py::staged\n"), std::string::npos) << hook.out;
   EXPECT_NE(hook.out.find("symbol: pkg/app.py::run\n"), std::string::npos) << hook.out;
   EXPECT_EQ(hook.out.find("committed"), std::string::npos) << hook.out;
-  EXPECT_EQ(hook.out, run_velquorin(repo.dir(), {"main"}).out);
+  EXPECT_EQ(hook.out, run_velquorin(repo.dir(), {"main", "--resolution", "project"}).out);
 }
 
 TEST_F(PreCommitHookTest, RepositoryWithoutMainUsesItsDefaultBranch) {
@@ -83,14 +83,16 @@ TEST_F(PreCommitHookTest, RepositoryWithoutMainUsesItsDefaultBranch) {
   EXPECT_EQ(hook.status, 0) << hook.err;
   EXPECT_EQ(hook.err, "");
   EXPECT_NE(hook.out.find("symbol: pkg/app.py::staged\n"), std::string::npos) << hook.out;
-  EXPECT_EQ(hook.out, run_velquorin(repo.dir(), {"master"}).out);
+  EXPECT_EQ(hook.out, run_velquorin(repo.dir(), {"master", "--resolution", "project"}).out);
 }
 
 TEST_F(PreCommitHookTest, ArgsChooseAnotherBaseAndOptions) {
   const auto hook = run_hook(hook_command("--detail verbose develop"));
   EXPECT_EQ(hook.status, 0) << hook.err;
   EXPECT_NE(hook.out.find("symbol: pkg/app.py::committed\n"), std::string::npos) << hook.out;
-  EXPECT_EQ(hook.out, run_velquorin(repo.dir(), {"--detail", "verbose", "develop"}).out);
+  EXPECT_EQ(
+      hook.out,
+      run_velquorin(repo.dir(), {"--detail", "verbose", "develop", "--resolution", "project"}).out);
 }
 
 }  // namespace

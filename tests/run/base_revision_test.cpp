@@ -99,6 +99,99 @@ TEST_F(ThreeDotRanges, FailuresOfTheMergeBase) {
   }
 }
 
+// The branch "feature" checked out while main has moved on: without RANGE the run compares from
+// where feature left main, as a pull request does, in commit and working-tree mode alike.
+class BranchBehindMain : public ThreeDotRanges {
+ protected:
+  void SetUp() override {
+    ThreeDotRanges::SetUp();
+    repo.git("checkout -q feature");
+    repo.write("pkg/feat.py", "def feat():\n    return 2\n");
+  }
+};
+
+TEST_F(BranchBehindMain, ComparesFromTheMergeBase) {
+  const std::vector<std::string> full = {"--detail", "full"};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), full.begin(), full.end());
+    return args;
+  };
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      // Discovered base ("main"), chosen base, base from the settings; commit mode.
+      {{}, {merge_base + "..HEAD"}},
+      {{"--base", "main"}, {merge_base + "..HEAD"}},
+      {{"--config", "settings.toml"}, {merge_base + "..HEAD"}},
+      {{"--base", "main", "--head", "feature"}, {merge_base + "..feature"}},
+      // Working-tree mode.
+      {{"--head", ":worktree"}, {merge_base}},
+      {{"--base", "main", "--head", ":worktree"}, {merge_base}},
+  };
+  repo.write("settings.toml", "[tool.velquorin]\nbase = \"main\"\n");
+  for (const auto& [implicit, explicit_range] : cases) {
+    const auto found = run_velquorin(repo.dir(), with(implicit));
+    const auto given = run_velquorin(repo.dir(), with(explicit_range));
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.err, "");
+    EXPECT_EQ(found.out, given.out) << implicit.size();
+    // main's later work never shows up reversed as a deletion.
+    EXPECT_EQ(found.out.find("later"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("pkg/util.py::slug"), std::string::npos) << found.out;
+  }
+  // A RANGE keeps git's meaning: the two tips.
+  EXPECT_NE(run_velquorin(repo.dir(), with({"main..feature"})).out.find("later"),
+            std::string::npos);
+  EXPECT_NE(run_velquorin(repo.dir(), with({"main"})).out.find("later"), std::string::npos);
+}
+
+// The base an ancestor of the head (the common case), or no merge base at all: the run is the
+// two-tip comparison, with the base text as given.
+TEST_F(BranchBehindMain, AncestorOrUnrelatedBaseStaysAsGiven) {
+  repo.git("branch behind " + merge_base);
+  repo.git("checkout -q --orphan other");
+  repo.write("pkg/util.py", "def unrelated():\n    pass\n");
+  repo.commit("unrelated history");
+  repo.git("checkout -q feature");
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{"--base", "behind"}, {"behind..HEAD"}},
+      {{"--base", "behind", "--head", ":worktree"}, {"behind"}},
+      {{"--base", "other"}, {"other..HEAD"}},
+      {{"--base", "other", "--head", ":worktree"}, {"other"}},
+  };
+  for (const auto& [implicit, explicit_range] : cases) {
+    const auto found = run_velquorin(repo.dir(), implicit);
+    const auto given = run_velquorin(repo.dir(), explicit_range);
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.err, "");
+    EXPECT_EQ(found.out, given.out);
+  }
+  // git's message names the base as given.
+  const auto unknown = run_velquorin(repo.dir(), {"--base", "nope"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err.rfind(
+                "Error: git diff --name-status --find-renames -z nope..HEAD -- failed: ", 0),
+            0u)
+      << unknown.err;
+}
+
+TEST_F(BranchBehindMain, RangesOutsideRangeAreCommandLineErrors) {
+  repo.write("pyproject.toml", "[tool.velquorin]\nbase = \"main..feature\"\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--base", "main..feature", "--no-config"}, "'--base <BASE>'"},
+      {{"--head", "main...feature", "--no-config"}, "'--head <HEAD>'"},
+      {{}, "'base' in [tool.velquorin]"},
+  };
+  for (const auto& [args, names] : cases) {
+    const auto out = run_velquorin(repo.dir(), args);
+    EXPECT_EQ(out.status, 2) << names;
+    EXPECT_EQ(out.out, "");
+    EXPECT_NE(out.err.find(names), std::string::npos) << out.err;
+    EXPECT_NE(out.err.find("give BASE..HEAD or BASE...HEAD as RANGE"), std::string::npos)
+        << out.err;
+  }
+}
+
 // Makes a plain temporary folder, removed with the record.
 struct TempDir {
   TempDir() {

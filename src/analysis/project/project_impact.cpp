@@ -3,6 +3,7 @@
 // there. Plain calls that nothing in the project binds keep the rule of name resolution.
 #include "analysis/project/project_impact.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -161,8 +162,18 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
     }
     if (reached_changes.empty()) continue;
 
-    const PythonSymbol* caller =
-        file->enclosing ? file->enclosing->find(reference.line, reference.name) : nullptr;
+    // The caller is the innermost symbol around the reference; a call that reaches that very
+    // symbol (recursion) calls nothing from outside it.
+    const PythonSymbol* caller = file->scope_at(reference.line);
+    if (caller != nullptr && reached.symbol != nullptr) {
+      const auto self =
+          targets.by_definition.find(definition_key(file->path, caller->qualified_name.str()));
+      if (self != targets.by_definition.end())
+        std::erase_if(reached_changes, [&](std::uint32_t i) {
+          return std::find(self->second.begin(), self->second.end(), i) != self->second.end();
+        });
+      if (reached_changes.empty()) continue;
+    }
     std::optional<SharedText> caller_name;
     if (caller != nullptr) {
       auto [it, inserted] = caller_names.try_emplace(caller);

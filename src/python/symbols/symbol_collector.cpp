@@ -57,6 +57,32 @@ std::string_view declaration_header(std::string_view source, TSNode definition,
   return trim_fast(first_line);
 }
 
+enum class PropertyRole { none, property, accessor };
+
+// Whether `definition`, named `name` and decorated by `decorated` when that is its own wrapper, is
+// a property (@property) or extends the property of its name (@NAME.setter, .deleter, .getter).
+PropertyRole property_role(const NodeKinds& kinds, std::string_view source, TSNode decorated,
+                           TSNode definition, std::string_view name) {
+  if (ts_node_is_null(decorated)) return PropertyRole::none;
+  if (!ts_node_eq(ts_node_child_by_field_id(decorated, kinds.definition_field), definition))
+    return PropertyRole::none;
+  PropertyRole role = PropertyRole::none;
+  const std::uint32_t count = ts_node_named_child_count(decorated);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TSNode decorator = ts_node_named_child(decorated, i);
+    if (ts_node_symbol(decorator) != kinds.decorator || ts_node_named_child_count(decorator) == 0)
+      continue;
+    const std::string_view text = node_text(source, ts_node_named_child(decorator, 0));
+    if (text == "property") role = PropertyRole::property;
+    if (text.size() > name.size() && text.substr(0, name.size()) == name) {
+      const std::string_view accessor = text.substr(name.size());
+      if (accessor == ".setter" || accessor == ".deleter" || accessor == ".getter")
+        return PropertyRole::accessor;
+    }
+  }
+  return role;
+}
+
 }  // namespace
 
 SymbolCollector::SymbolCollector(const ParsedModule& module, const NodeKinds& kinds)
@@ -100,6 +126,7 @@ void SymbolCollector::enter_definition(const TSNode& node, const KindInfo& kind,
         open_symbol(node, *parts.name, header,
                     class_owners.empty() ? SymbolKind::function : SymbolKind::method, body);
     symbol.signature = parse_signature(symbol.signature_text);
+    if (!class_properties.empty()) keep_property_header(node, *parts.name);
     if (ts_node_is_null(body)) {
       symbol.body_hash = fingerprint_hash(node_text(source, node));
     } else {
@@ -110,6 +137,7 @@ void SymbolCollector::enter_definition(const TSNode& node, const KindInfo& kind,
     open_symbol(node, *parts.name, header, SymbolKind::class_, body);
     class_owners.push_back(
         member_owner(class_owners.empty() ? SharedText() : class_owners.back(), *parts.name));
+    class_properties.emplace_back();
     scans.push_back(ClassScan{{}, ranges.size()});
     roles |= kRoleClassSymbol;
   }
@@ -142,7 +170,7 @@ void SymbolCollector::finish_body() {
 }
 
 void SymbolCollector::close_symbol(std::uint16_t roles) {
-  OpenSymbol open = open_symbols.back();
+  OpenSymbol open = std::move(open_symbols.back());
   open_symbols.pop_back();
   PythonSymbol& symbol = symbols[open.index];
 
@@ -160,6 +188,8 @@ void SymbolCollector::close_symbol(std::uint16_t roles) {
     // A body that the walk never reached would still be fingerprinted on its own.
     if (!ts_node_is_null(open.body) && !open.body_written)
       symbol.body_hash = fingerprint_hash(structural_fingerprint(source, open.body));
+    if (!open.accessor_header.empty())
+      symbol.body_hash = fingerprint_hash(open.accessor_header + "\n" + symbol.body_hash);
     pending_body = nullptr;
   } else {
     const std::size_t begin = scans.back().ranges_begin;
@@ -171,7 +201,30 @@ void SymbolCollector::close_symbol(std::uint16_t roles) {
     ranges.resize(begin);
     scans.pop_back();
     class_owners.pop_back();
+    class_properties.pop_back();
   }
+}
+
+void SymbolCollector::keep_property_header(TSNode node, std::string_view name) {
+  auto& properties = class_properties.back();
+  const std::size_t index = symbols.size() - 1;
+  const auto known = properties.find(name);
+  switch (property_role(kinds, source, decorated, node, name)) {
+    case PropertyRole::accessor:
+      if (known == properties.end()) break;
+      open_symbols.back().accessor_header = std::move(symbols[index].signature_text);
+      symbols[index].signature_text = symbols[known->second].signature_text;
+      symbols[index].signature = symbols[known->second].signature;
+      known->second = index;
+      return;
+    case PropertyRole::property:
+      properties.insert_or_assign(std::string(name), index);
+      return;
+    case PropertyRole::none:
+      break;
+  }
+  // Any other definition of the name replaces the property.
+  if (known != properties.end()) properties.erase(known);
 }
 
 }  // namespace velquorin

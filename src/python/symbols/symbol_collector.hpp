@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -74,6 +76,7 @@ struct SymbolCollector {
     if (!scans.empty())
       roles |=
           static_cast<std::uint16_t>(scans.back().scan.enter(node, kind, ranges) << kRoleScanShift);
+    if (kind.flags & kKindDecoratedDefinition) decorated = node;
     if (stopped == 0 && (kind.flags & (kKindFunctionDefinition | kKindClassDefinition)))
       enter_definition(node, kind, roles);
     return roles;
@@ -104,6 +107,9 @@ struct SymbolCollector {
     ComplexityMetrics counts;  // node counts of the subtree so far
     std::uint64_t base_depth = 0;
     std::uint64_t deepest = 0;
+    // A property accessor's own header, which its body fingerprint takes in: a changed setter
+    // is a changed body.
+    std::string accessor_header;
   };
   struct ClassScan {
     NestedDefinitionScan scan;
@@ -116,12 +122,20 @@ struct SymbolCollector {
                             SymbolKind kind, TSNode body);
   void close_symbol(std::uint16_t roles);
   void finish_body();
+  // Gives a property's setter, deleter or getter the header and signature of the property it
+  // extends (what callers of the name see), keeping its own header for its body fingerprint.
+  void keep_property_header(TSNode node, std::string_view name);
 
   // Symbol walk state.
   std::uint32_t function_depth = 0;
   std::uint32_t stopped = 0;
   // The owner text of each enclosing class symbol's members, innermost last.
   std::vector<SharedText> class_owners;
+  // Per enclosing class symbol, innermost last: its properties by name, each with the index in
+  // `symbols` of the latest definition of that name.
+  std::vector<std::map<std::string, std::size_t, std::less<>>> class_properties;
+  // The latest decorated definition entered: decorates the next definition when that is its own.
+  TSNode decorated{};
   std::vector<OpenSymbol> open_symbols;
 
   // Nesting depth of the node being visited, counted from the root.

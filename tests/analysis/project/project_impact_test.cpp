@@ -30,9 +30,9 @@ RevisionSnapshot snapshot_of(const Files& files) {
   return snapshot;
 }
 
-// "path:line" of every hit on the symbol `path::qualified` of the head, callers then tests.
-std::vector<std::string> hits_on(const Files& code, const Files& tests, const std::string& path,
-                                 const std::string& qualified) {
+// Every hit on the symbol `path::qualified` of the head, callers then tests.
+std::vector<ReferenceHit> all_hits(const Files& code, const Files& tests, const std::string& path,
+                                   const std::string& qualified) {
   const RevisionSnapshot after = snapshot_of(code);
   const RevisionSnapshot test_snapshot = snapshot_of(tests);
   std::vector<SymbolChange> changes(1);
@@ -43,10 +43,18 @@ std::vector<std::string> hits_on(const Files& code, const Files& tests, const st
   head_paths.insert(head_paths.end(), test_snapshot.paths.begin(), test_snapshot.paths.end());
   analyze_project_impacts(changes, after, after, test_snapshot, {},
                           project_source_roots({}, head_paths));
-  std::vector<std::string> out;
+  std::vector<ReferenceHit> out;
   for (const ReferenceImpact* impact : {&changes[0].after_impact, &changes[0].test_impact})
-    for (const ReferenceHit& hit : impact->hits)
-      out.push_back(hit.path.str() + ":" + std::to_string(hit.line));
+    out.insert(out.end(), impact->hits.begin(), impact->hits.end());
+  return out;
+}
+
+// "path:line" of every hit on the symbol `path::qualified` of the head, callers then tests.
+std::vector<std::string> hits_on(const Files& code, const Files& tests, const std::string& path,
+                                 const std::string& qualified) {
+  std::vector<std::string> out;
+  for (const ReferenceHit& hit : all_hits(code, tests, path, qualified))
+    out.push_back(hit.path.str() + ":" + std::to_string(hit.line));
   return out;
 }
 
@@ -233,6 +241,53 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rules, ProjectResolution, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The caller of a hit is the innermost symbol around it; a call that resolves to that very
+// symbol is no hit at all.
+TEST(ProjectResolution, CallerIsTheInnermostSymbolButNeverItself) {
+  const std::string lines =
+      "def is_docstring(x):\n"                 // 1
+      "    return x\n"                         // 2
+      "\n"                                     // 3
+      "class Line:\n"                          // 4
+      "    @property\n"                        // 5
+      "    def is_docstring(self):\n"          // 6
+      "        return is_docstring(self)\n"    // 7
+      "\n"                                     // 8
+      "def walk(node):\n"                      // 9
+      "    def inner(child):\n"                // 10
+      "        return walk(child)\n"           // 11
+      "    key = lambda n: is_docstring(n)\n"  // 12
+      "    return [walk(c) for c in node]\n"   // 13
+      "\n"                                     // 14
+      "def fact(n):\n"                         // 15
+      "    return n * fact(n - 1)\n"           // 16
+      "\n"                                     // 17
+      "class Node:\n"                          // 18
+      "    def __init__(self, parent):\n"      // 19
+      "        self.parent = Node(None)\n"     // 20
+      "\n"                                     // 21
+      "def make():\n"                          // 22
+      "    return fact(3), Node(1)\n";         // 23
+  const Files code = {{"mod.py", lines}};
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      // The property calls the module function of its own name.
+      {"is_docstring", {"mod.py:7 Line.is_docstring", "mod.py:12 walk"}},
+      // Recursion, also from a nested function or a comprehension, is no caller.
+      {"walk", {}},
+      {"fact", {"mod.py:23 make"}},
+      // Constructing the class inside its own __init__ calls the class from there.
+      {"Node", {"mod.py:20 Node.__init__", "mod.py:23 make"}},
+      {"Node.__init__", {"mod.py:23 make"}},
+  };
+  for (const auto& [qualified, expected] : cases) {
+    std::vector<std::string> got;
+    for (const ReferenceHit& hit : all_hits(code, {}, "mod.py", qualified))
+      got.push_back(hit.path.str() + ":" + std::to_string(hit.line) + " " +
+                    (hit.caller ? hit.caller->str() : "-"));
+    EXPECT_EQ(got, expected) << qualified;
+  }
+}
 
 TEST(SourceRoots, SrcAndLibCountOnlyWithAPackageFolder) {
   EXPECT_EQ(default_source_roots({"src/pkg/__init__.py", "lib/tool.py"}),

@@ -59,7 +59,19 @@ std::string expected_hash(const ParsedModule& module, TSNode node, const PythonS
     return fingerprint_hash(class_fingerprint(module.source, node));
   TSNode body = ts_node_child_by_field_name(node, "body", 4);
   if (ts_node_is_null(body)) return fingerprint_hash(node_text(module.source, node));
-  return fingerprint_hash(structural_fingerprint(module.source, body));
+  const std::string hash = fingerprint_hash(structural_fingerprint(module.source, body));
+  // A property accessor shows the property's header; its own header (through its last ":"
+  // before the body) goes into its fingerprint.
+  std::uint32_t colon_end = 0;
+  for (std::uint32_t i = 0; i < ts_node_child_count(node); ++i) {
+    TSNode child = ts_node_child(node, i);
+    if (ts_node_start_byte(child) >= ts_node_start_byte(body)) break;
+    if (!ts_node_is_named(child) && node_kind(child) == ":") colon_end = ts_node_end_byte(child);
+  }
+  const std::string own(
+      module.source.substr(ts_node_start_byte(node), colon_end - ts_node_start_byte(node)));
+  if (colon_end == 0 || own == symbol.signature_text) return hash;
+  return fingerprint_hash(own + "\n" + hash);
 }
 
 // A fingerprint longer than the hash buffer, with long tokens that cross its end.

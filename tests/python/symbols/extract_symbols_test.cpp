@@ -85,6 +85,57 @@ TEST(ExtractSymbols, HeadersEndAtTheDefinitionsOwnColon) {
   }
 }
 
+// A property's setter, deleter or getter keeps the header callers see (the property's); its
+// body, span and counters stay its own. Any other redefinition of the name counts as written.
+TEST(ExtractSymbols, PropertyAccessorsKeepThePropertysHeader) {
+  const std::string getter = "class C:\n    @property\n    def x(self) -> int:\n        return 1\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {getter + "    @x.setter\n    def x(self, v):\n        self._x = v\n", "def x(self) -> int:"},
+      {getter + "    @x.deleter\n    def x(self):\n        del self._x\n", "def x(self) -> int:"},
+      {getter + "    @x.setter\n    def x(self, v):\n        pass\n    @x.deleter\n"
+                "    def x(self, w):\n        pass\n",
+       "def x(self) -> int:"},
+      {getter + "    @x.getter\n    def x(self) -> str:\n        return 2\n",
+       "def x(self) -> int:"},
+      // Not an accessor of this property: the later definition counts.
+      {getter + "    def x(self, v):\n        pass\n", "def x(self, v):"},
+      {getter + "    def x(self, v):\n        pass\n    @x.setter\n    def x(self, w):\n"
+                "        pass\n",
+       "def x(self, w):"},
+      {getter + "    @y.setter\n    def x(self, v):\n        pass\n", "def x(self, v):"},
+      {"class C:\n    def x(self) -> int:\n        return 1\n    @x.setter\n"
+       "    def x(self, v):\n        pass\n",
+       "def x(self, v):"},
+      {"class C:\n    @overload\n    def x(self) -> int: ...\n    @overload\n"
+       "    def x(self, v: int) -> None: ...\n",
+       "def x(self, v: int) -> None:"},
+      // A property of an enclosing class does not reach into a nested one.
+      {getter + "    class D:\n        @x.setter\n        def x(self, v):\n            pass\n",
+       "def x(self, v):"},
+  };
+  for (const auto& [source, header] : cases) {
+    const std::vector<PythonSymbol> symbols = symbols_of(source);
+    ASSERT_FALSE(symbols.empty()) << source;
+    const PythonSymbol& last = symbols.back();
+    EXPECT_EQ(last.signature_text, header) << source;
+    ASSERT_TRUE(last.signature.has_value());
+    EXPECT_EQ(last.signature, parse_signature(header)) << source;
+  }
+  // Body and span are the accessor's.
+  const std::vector<PythonSymbol> symbols =
+      symbols_of(getter + "    @x.setter\n    def x(self, v):\n        self._x = v\n");
+  ASSERT_EQ(symbols.size(), 3u);
+  EXPECT_EQ(symbols[2].start_line, 6u);
+  EXPECT_EQ(symbols[2].end_line, 7u);
+  EXPECT_NE(symbols[2].body_hash, symbols[1].body_hash);
+  // A setter whose own header changes has a changed body.
+  const std::vector<PythonSymbol> other =
+      symbols_of(getter + "    @x.setter\n    def x(self, v, w=1):\n        self._x = v\n");
+  ASSERT_EQ(other.size(), 3u);
+  EXPECT_EQ(other[2].signature_text, symbols[2].signature_text);
+  EXPECT_NE(other[2].body_hash, symbols[2].body_hash);
+}
+
 TEST(ExtractSymbols, CommentEditAfterTheColonLeavesTheSignatureAlone) {
   auto before = symbols_of("def f(a):  # note: x\n    # TODO(ann): check\n    pass\n");
   auto after = symbols_of("def f(a):  # note: changed(b)\n    # TODO(bob): done\n    pass\n");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -24,19 +25,42 @@ std::vector<std::string> mermaid_lines(const std::string& markdown) {
   return lines;
 }
 
-// Every graph line is a node with a quoted, escaped label, an edge between made ids, or a
-// fixed header line.
+// Every graph line is a fixed header line, a subgraph opening with a quoted, escaped title, a
+// node with a quoted, escaped label inside one, an edge between made ids in the same subgraph,
+// an invisible link between subgraphs, or the node that counts what was not drawn.
 void expect_valid_graph(const std::string& markdown) {
-  const std::regex node(R"(  [scmtn][0-9]+\["[A-Za-z0-9 ._/:()+#;-]*"\](:::(changed|test|more))?)");
-  const std::regex edge(
-      R"(  [scmt][0-9]+ (-->|-\.->)\|[0-9]+\| [scmt][0-9]+|  [scmt][0-9]+ -\.- m[0-9]+|  class [cst][0-9]+ changed)");
+  const std::string label = R"("[A-Za-z0-9 ._/:()+#;-]*")";
+  const std::regex node("    [scmt][0-9]+\\[" + label + "\\](:::(changed|inside|test|more))?");
+  const std::regex edge(R"(    ([scmt][0-9]+) (-->\|[0-9]+\||---) ([scmt][0-9]+))");
+  const std::regex open("  subgraph (g[0-9]+)\\[" + label + "\\]");
+  const std::regex stack(R"(  g[0-9]+ ~~~ g[0-9]+)");
+  const std::regex rest("  n0\\[" + label + "\\]:::more");
   const std::vector<std::string> lines = mermaid_lines(markdown);
   ASSERT_FALSE(lines.empty()) << markdown;
-  EXPECT_EQ(lines[0], "flowchart LR");
+  EXPECT_EQ(lines[0], "flowchart TB");
+  std::set<std::string> inside;  // the ids of the open subgraph
+  bool open_subgraph = false;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].rfind("  classDef ", 0) == 0) continue;
-    EXPECT_TRUE(std::regex_match(lines[i], node) || std::regex_match(lines[i], edge)) << lines[i];
+    const std::string& line = lines[i];
+    std::smatch match;
+    if (line.rfind("  classDef ", 0) == 0 && !open_subgraph) continue;
+    if (std::regex_match(line, open) && !open_subgraph) {
+      open_subgraph = true;
+      inside.clear();
+      EXPECT_EQ(lines.at(i + 1), "    direction LR");
+      ++i;
+    } else if (line == "  end" && open_subgraph) {
+      open_subgraph = false;
+    } else if (open_subgraph && std::regex_match(line, node)) {
+      inside.insert(line.substr(4, line.find('[') - 4));
+    } else if (open_subgraph && std::regex_match(line, match, edge)) {
+      EXPECT_TRUE(inside.contains(match[1]) && inside.contains(match[3])) << line;
+    } else {
+      EXPECT_TRUE(!open_subgraph && (std::regex_match(line, stack) || std::regex_match(line, rest)))
+          << line;
+    }
   }
+  EXPECT_FALSE(open_subgraph);
 }
 
 TEST(RenderMarkdown, SummaryTableGraphAndDetails) {
@@ -45,21 +69,29 @@ TEST(RenderMarkdown, SummaryTableGraphAndDetails) {
                       "2 shown; 2 file versions parsed despite syntax errors; omitted 3 symbol "
                       "changes (1 high-signal, 2 low-signal): use --limit 6 to show all "
                       "high-signal items, --detail full for 2 low-signal facts\n\n"
-                      "| # | symbol | changes | strongest signal | callers | tests |\n"
-                      "|---|---|---|---|---|---|\n"
-                      "| 1 | pkg/service.py::Service.handle | public signature, type annotations, "
-                      "implementation | signature changed with unchanged callers | 2 | 3 |\n"
-                      "| 2 | pkg/util.py::helper | added public function | public symbol deleted | "
-                      "0 | 0 |\n\n```mermaid\nflowchart LR\n",
+                      "| symbol | what changed | strongest signal | reach |\n"
+                      "|---|---|---|---|\n"
+                      "| 1. pkg/<wbr>service.<wbr>py::<wbr>Service.<wbr>handle | public "
+                      "signature, type annotations, implementation | signature changed with "
+                      "unchanged callers | 2 callers, 3 tests |\n"
+                      "| 2. pkg/<wbr>util.<wbr>py::<wbr>helper | added public function | public "
+                      "symbol deleted | 0 callers, 0 tests |\n\n```mermaid\nflowchart TB\n",
                       0),
             0u)
       << out;
-  EXPECT_NE(out.find("  s0[\"pkg/service.py::Service.handle\"]:::changed\n"
-                     "  c1[\"pkg/api.py::route\"]\n  s0 -->|1| c1\n"
-                     "  c2[\"pkg/cli.py::main\"]\n  s0 -->|3| c2\n"
-                     "  t3[\"tests/test_service.py::test_handle\"]:::test\n  s0 -.->|2| t3\n"
-                     "  m4[\"+2 more\"]:::more\n  s0 -.- m4\n"
-                     "  s5[\"pkg/util.py::helper\"]:::changed\n```\n"),
+  // One subgraph per item, stacked; the legend under the picture.
+  EXPECT_NE(out.find("  subgraph g0[\"1. pkg/service.py::Service.handle\"]\n    direction LR\n"
+                     "    s0[\"pkg/service.py::Service.handle\"]:::changed\n"
+                     "    c1[\"pkg/api.py::route\"]\n    s0 -->|1| c1\n"
+                     "    c2[\"pkg/cli.py::main\"]\n    s0 -->|3| c2\n"
+                     "    t3[\"tests/test_service.py::test_handle\"]:::test\n    s0 -->|2| t3\n"
+                     "    m4[\"+2 more\"]:::more\n    s0 --- m4\n  end\n  g0 ~~~ g1\n"
+                     "  subgraph g1[\"2. pkg/util.py::helper\"]\n    direction LR\n"
+                     "    s5[\"pkg/util.py::helper\"]:::changed\n  end\n```\n\n"
+                     "_Picture: one box per item. Red: the changed symbol; white: a caller outside "
+                     "the change (check these); grey, dashed: a caller inside the change; blue: a "
+                     "test. A solid arrow is a direct reference, a dotted arrow a transitive one; "
+                     "the number is how many call sites._\n\n<details>"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("<details>\n<summary>1. pkg/service.py::Service.handle (lines 10-24)"
@@ -92,15 +124,44 @@ TEST(RenderMarkdown, LinksHeadSymbolsToTheirLines) {
   AnalysisReport report = samples::located_report();
   report.inspect[0].origin.raw_path = "pkg/s p(1)#?.py";
   const std::string out = render_markdown(report, settings);
-  EXPECT_NE(out.find("| 1 | [pkg/service.py::Service.handle](https://example.org/o/r/blob/abc123/"
-                     "pkg/s%20p%281%29%23%3F.py#L10-L24) |"),
+  EXPECT_NE(out.find("| 1. [pkg/<wbr>service.<wbr>py::<wbr>Service.<wbr>handle](https://"
+                     "example.org/o/r/blob/abc123/pkg/s%20p%281%29%23%3F.py#L10-L24) |"),
             std::string::npos)
       << out;
   // The deleted symbol has no head lines to link to.
-  EXPECT_NE(out.find("| 2 | pkg/util.py::helper |"), std::string::npos) << out;
+  EXPECT_NE(out.find("| 2. pkg/<wbr>util.<wbr>py::<wbr>helper |"), std::string::npos) << out;
 
   settings.link_base = "https://h/a b)/";
   EXPECT_NE(render_markdown(report, settings).find("](https://h/a%20b%29/pkg/"), std::string::npos);
+}
+
+// A caller that is itself changed is drawn apart; the same caller of two items is drawn in
+// each item's subgraph, so no edge leaves its subgraph.
+TEST(RenderMarkdown, ChangedCallersAndSharedCallers) {
+  AnalysisReport report = samples::located_report();
+  report.inspect[0].origin.caller_sites[1].changed = true;
+  report.inspect[1].origin.caller_sites = {report.inspect[0].origin.caller_sites[0]};
+  report.inspect[1].origin.caller_labels = 1;
+  const std::string graph = blast_radius_graph(report);
+  EXPECT_NE(graph.find("    c1[\"pkg/api.py::route\"]\n    s0 -->|1| c1\n"
+                       "    c2[\"pkg/cli.py::main\"]:::inside\n"),
+            std::string::npos)
+      << graph;
+  EXPECT_NE(graph.find("    s5[\"pkg/util.py::helper\"]:::changed\n"
+                       "    c6[\"pkg/api.py::route\"]\n    s5 -->|1| c6\n  end"),
+            std::string::npos)
+      << graph;
+  expect_valid_graph("```mermaid\n" + graph + "\n```\n");
+}
+
+// A long symbol name can break in a narrow column; the breaks never split an escape.
+TEST(RenderMarkdown, TableSymbolsBreakAfterSeparators) {
+  AnalysisReport report = samples::located_report();
+  report.inspect.resize(1);
+  report.inspect[0].symbol = "a/b_c.py::K.m<x>";
+  const std::string out = render_markdown(report, {});
+  EXPECT_NE(out.find("\n| 1. a/<wbr>b\\_c.<wbr>py::<wbr>K.<wbr>m&lt;x\\> |"), std::string::npos)
+      << out;
 }
 
 TEST(RenderMarkdown, HostileNamesStayTextAndTheGraphStaysValid) {
@@ -133,7 +194,7 @@ TEST(RenderMarkdown, GraphIsBoundedInNodes) {
   std::size_t nodes = 0;
   for (std::size_t at = graph.find("[\""); at != std::string::npos; at = graph.find("[\"", at + 1))
     ++nodes;
-  EXPECT_EQ(nodes, kGraphNodes + 1);  // plus the node that counts the rest
+  EXPECT_EQ(nodes, kGraphNodes + 2);  // plus the subgraph's title and the node that counts the rest
   EXPECT_NE(graph.find("n0[\"+74 not drawn\"]:::more"), std::string::npos) << graph;
 }
 

@@ -359,5 +359,36 @@ inspect:
 )yaml");
 }
 
+// Adding, removing or changing a property's setter or deleter changes the property's body, never
+// the signature its callers see.
+TEST(PropertyReports, AccessorsAreBodyChanges) {
+  const std::string getter =
+      "class App:\n    @property\n    def limit(self) -> int:\n        return self._n\n";
+  const std::string setter =
+      "\n    @limit.setter\n    def limit(self, value) -> None:\n"
+      "        self._n = value\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {getter, getter + setter},
+      {getter, getter + "\n    @limit.deleter\n    def limit(self):\n        del self._n\n"},
+      {getter + setter, getter +
+                            "\n    @limit.setter\n    def limit(self, value, check=True) -> None:\n"
+                            "        self._n = value\n"},
+      {getter + setter, getter},
+  };
+  for (const auto& [base, head] : cases) {
+    TempRepo repo;
+    repo.write("pkg/app.py", base);
+    repo.commit("base");
+    repo.write("pkg/app.py", head);
+    repo.commit("head");
+    const auto out = testing::run_velquorin(repo.dir(), {"HEAD~1..HEAD", "--detail", "full"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_NE(out.out.find("- symbol: pkg/app.py::App.limit\n  changes:\n  - implementation\n"),
+              std::string::npos)
+        << head << out.out;
+    EXPECT_EQ(out.out.find("signature"), std::string::npos) << head << out.out;
+  }
+}
+
 }  // namespace
 }  // namespace velquorin

@@ -66,7 +66,7 @@ inline void expect_review_formats(const TempRepo& repo, const std::vector<std::s
   const CommandOutput markdown = run_velquorin(repo.dir(), markdown_args);
   EXPECT_EQ(markdown.status, !full && items > 0 ? 3 : 0) << markdown.err;
   EXPECT_EQ(markdown.out.rfind("**velquorin review**: ", 0), 0u) << markdown.out;
-  EXPECT_EQ(markdown.out.find("```mermaid\nflowchart LR\n") != std::string::npos, items > 0);
+  EXPECT_EQ(markdown.out.find("```mermaid\nflowchart TB\n") != std::string::npos, items > 0);
   std::size_t rows = 0;
   for (std::size_t at = 0; (at = markdown.out.find("\n| ", at)) != std::string::npos; ++at)
     ++rows;

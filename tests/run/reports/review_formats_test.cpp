@@ -83,9 +83,11 @@ TEST_F(ReviewFormats, MarkdownReviewWithValidGraphAndLongSignature) {
                      0),
             0u)
       << md;
-  EXPECT_NE(md.find("| 1 | [pkg/util.py::slug](https://h/o/r/blob/c1/pkg/util.py#L1-L2) | public "
-                    "signature | signature changed with unchanged callers | 1 | 1 |\n"),
-            std::string::npos)
+  EXPECT_NE(
+      md.find("| 1. [pkg/<wbr>util.<wbr>py::<wbr>slug](https://h/o/r/blob/c1/pkg/util.py#L1-L2) "
+              "| public signature | signature changed with unchanged callers | 1 caller, 1 "
+              "test |\n"),
+      std::string::npos)
       << md;
   EXPECT_NE(md.find("(https://h/o/r/blob/c1/pkg/we%25ird%2Cna%3Ame%0A%3A%3Aerror%3A%3Ax.py#L3-L4)"),
             std::string::npos)
@@ -94,24 +96,37 @@ TEST_F(ReviewFormats, MarkdownReviewWithValidGraphAndLongSignature) {
   EXPECT_NE(md.find("- **signature**: `tick(a='x')` \xE2\x86\x92 " + fence + "tick(a='" +
                     std::string(1992, '`') + "\xE2\x80\xA6" + fence + "\n"),
             std::string::npos);
-  // The graph: quoted labels only, the hostile name escaped.
-  const std::size_t start = md.find("```mermaid\n");
-  ASSERT_NE(start, std::string::npos);
-  const std::size_t end = md.find("\n```\n", start);
-  ASSERT_NE(end, std::string::npos);
-  std::istringstream graph(md.substr(start + 11, end - start - 11));
-  const std::regex node(R"(  [scmtn][0-9]+\["[A-Za-z0-9 ._/:()+#;-]*"\](:::(changed|test|more))?)");
-  const std::regex edge(
-      R"(  [scmt][0-9]+ (-->|-\.->)\|[0-9]+\| [scmt][0-9]+|  [scmt][0-9]+ -\.- m[0-9]+|  class [cst][0-9]+ changed)");
-  std::string line;
-  std::getline(graph, line);
-  EXPECT_EQ(line, "flowchart LR");
-  while (std::getline(graph, line)) {
-    if (line.rfind("  classDef ", 0) == 0) continue;
-    EXPECT_TRUE(std::regex_match(line, node) || std::regex_match(line, edge)) << line;
-  }
-  EXPECT_NE(md.find("[\"pkg/we#37;ird#44;na:me#65533;::error::x.py::odd\"]"), std::string::npos)
+  // The graph: one subgraph per item, quoted labels only, the hostile name escaped; the legend
+  // under it.
+  const std::size_t start = md.find("```mermaid\nflowchart TB\n");
+  ASSERT_NE(start, std::string::npos) << md;
+  const std::size_t end = md.find("\n```\n\n_Picture: one box per item.", start);
+  ASSERT_NE(end, std::string::npos) << md;
+  const std::string graph = md.substr(start, end - start);
+  EXPECT_NE(
+      graph.find("  subgraph g0[\"1. pkg/util.py::slug\"]\n    direction LR\n"
+                 "    s0[\"pkg/util.py::slug\"]:::changed\n"
+                 "    c1[\"pkg/app.py::main\"]\n    s0 -->|1| c1\n"
+                 "    t2[\"tests/test_util.py::test_slug\"]:::test\n    s0 -->|1| t2\n  end\n"),
+      std::string::npos)
+      << graph;
+  EXPECT_NE(graph.find("[\"pkg/we#37;ird#44;na:me#65533;::error::x.py::odd\"]"), std::string::npos)
       << md;
+  EXPECT_EQ(graph.find(":::inside"), std::string::npos) << graph;
+}
+
+// A caller that the range changes too is drawn apart from the callers outside the change.
+TEST_F(ReviewFormats, MarkdownDrawsChangedCallersApart) {
+  repo.write("pkg/cli.py", "from pkg.util import slug\n\n\ndef run():\n    return slug('b')\n");
+  repo.commit("an unchanged caller");
+  repo.write("pkg/util.py", "def slug(text, sep='+'):\n    return text + sep\n");
+  repo.write("pkg/app.py",
+             "from pkg.util import slug\n\n\ndef main(strict=False):\n    return slug('a')\n");
+  repo.commit("a changed caller");
+  const CommandOutput out = run({"--format", "markdown", "--limit", "all"});
+  ASSERT_EQ(out.status, 0) << out.err;
+  EXPECT_NE(out.out.find("[\"pkg/app.py::main\"]:::inside\n"), std::string::npos) << out.out;
+  EXPECT_NE(out.out.find("[\"pkg/cli.py::run\"]\n"), std::string::npos) << out.out;
 }
 
 TEST_F(ReviewFormats, SarifLocatesSymbolsAndRelatedCallSites) {
@@ -153,7 +168,7 @@ TEST(ReviewFormatsDeleted, PointAtTheBaseVersion) {
   const CommandOutput markdown = run_velquorin(
       repo.dir(), {"HEAD~1..HEAD", "--format", "markdown", "--link-base", "https://h/b"});
   ASSERT_EQ(markdown.status, 0) << markdown.err;
-  EXPECT_NE(markdown.out.find("| 1 | pkg/old.py::gone | deleted public function |"),
+  EXPECT_NE(markdown.out.find("| 1. pkg/<wbr>old.<wbr>py::<wbr>gone | deleted public function |"),
             std::string::npos)
       << markdown.out;
   EXPECT_NE(markdown.out.find("<summary>1. pkg/old.py::gone (base lines 4-5)</summary>"),

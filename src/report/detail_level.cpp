@@ -1,4 +1,5 @@
-#include "cli/options.hpp"
+// Names of the detail levels.
+#include "report/detail_level.hpp"
 
 namespace velquorin {
 
