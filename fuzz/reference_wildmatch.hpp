@@ -113,7 +113,10 @@ inline bool wild(std::string_view pattern, std::size_t at, std::string_view t) {
     while (run < p.size() && p[run] == '*')
       ++run;
     const std::string_view rest = p.substr(run);
-    const bool after_slash = at == 0 || pattern[at - 1] == '/';
+    // As git reads a .gitignore line: its plain leading text is compared apart, and the rest
+    // matched as a pattern of its own.
+    const bool after_slash =
+        at == 0 || pattern[at - 1] == '/' || at == pattern.find_first_of("*?[\\");
     const bool crosses =
         run >= 2 && after_slash && (rest.empty() || rest[0] == '/' || rest.substr(0, 2) == "\\/");
     // "**/" may also stand for no folder at all.

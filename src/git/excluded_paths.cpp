@@ -96,9 +96,11 @@ ExcludeSet compile_excludes(const std::vector<std::string>& patterns) {
     const std::size_t size = glob.tokens.size();
     if (anchored) {
       if (auto bytes = literal(glob, 0, size)) {
-        // "a//b" names no path git lists, while the trie would take it for "a/b".
-        if (bytes->find("//") == std::string::npos)
-          add_path(set.folders, path_components(*bytes), marks);
+        // "a//b" (or a quoted "\\/b") names no path git lists, while the trie would read it as
+        // "a/b" (or "b").
+        const bool clean =
+            bytes->front() != '/' && bytes->back() != '/' && bytes->find("//") == std::string::npos;
+        if (clean) add_path(set.folders, path_components(*bytes), marks);
         continue;
       }
       set.globs.push_back(GlobPattern{std::move(glob), true, folders_only});

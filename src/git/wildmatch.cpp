@@ -203,7 +203,10 @@ Glob compile_glob(std::string_view pattern) {
       std::size_t end = i;
       while (end < pattern.size() && pattern[end] == '*')
         ++end;
-      const bool after_slash = i == 0 || pattern[i - 1] == '/';
+      // git compares a .gitignore pattern's leading plain text on its own and matches the
+      // rest from there, so stars right after that text count as the pattern's start.
+      const bool after_slash =
+          i == 0 || pattern[i - 1] == '/' || i == pattern.find_first_of("*?[\\");
       const std::string_view rest = pattern.substr(end);
       const bool before_slash =
           rest.empty() || rest.front() == '/' || (rest.size() >= 2 && rest.substr(0, 2) == "\\/");

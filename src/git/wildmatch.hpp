@@ -25,8 +25,9 @@ struct GlobToken {
   std::uint32_t klass = 0;
 };
 
-// A glob as git's wildmatch reads it in path mode ("*", "?" and classes stop at "/", "**"
-// crosses folders only next to "/" or an end of the pattern, "\" quotes the next byte).
+// A glob as git reads a .gitignore pattern in path mode ("*", "?" and classes stop at "/",
+// "**" crosses folders only next to "/", an end of the pattern or its leading plain text,
+// "\" quotes the next byte).
 struct Glob {
   std::vector<GlobToken> tokens;
   std::vector<std::bitset<256>> classes;
