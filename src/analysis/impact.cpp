@@ -28,12 +28,12 @@ std::string module_name(std::string_view path) {
   return name;
 }
 
-std::string module_name(std::string_view path, const std::vector<std::string>& source_roots) {
+std::string module_name(std::string_view path, const SourceRoots& source_roots) {
   return module_name(path_below_source_root(path, source_roots));
 }
 
 ModuleIndex build_module_index(const std::vector<PythonSymbol>& symbols,
-                               const std::vector<std::string>& source_roots) {
+                               const SourceRoots& source_roots) {
   ModuleIndex index;
   const std::string* last_path = nullptr;
   std::set<std::string>* names = nullptr;
@@ -87,7 +87,7 @@ std::optional<ReferenceHit> match_reference(const SymbolChange& change, const Re
                                             const std::vector<PythonSymbol>& symbols,
                                             const ModuleIndex& index,
                                             const ChangedPaths& changed_paths,
-                                            const std::vector<std::string>& source_roots) {
+                                            const SourceRoots& source_roots) {
   const auto target = make_target(change, source_roots);
   if (!target) return std::nullopt;
   return match_target(*target, reference, symbols, index, changed_paths);
@@ -95,8 +95,7 @@ std::optional<ReferenceHit> match_reference(const SymbolChange& change, const Re
 
 ReferenceImpact collect_impact(const SymbolChange& change, const ReferenceIndex& references,
                                const std::vector<PythonSymbol>& symbols, const ModuleIndex& index,
-                               const ChangedPaths& changed_paths,
-                               const std::vector<std::string>& source_roots) {
+                               const ChangedPaths& changed_paths, const SourceRoots& source_roots) {
   const auto target = make_target(change, source_roots);
   std::vector<ReferenceHit> hits;
   if (target)
@@ -111,8 +110,7 @@ void analyze_callers(std::vector<SymbolChange>& changes, const ReferenceIndex& b
                      const std::vector<PythonSymbol>& before_symbols,
                      const ReferenceIndex& after_references, const ModuleIndex& after_index,
                      const std::vector<PythonSymbol>& after_symbols,
-                     const std::vector<FileChange>& file_changes,
-                     const std::vector<std::string>& source_roots) {
+                     const std::vector<FileChange>& file_changes, const SourceRoots& source_roots) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
   const ImpactTargets targets = index_targets(changes, source_roots);
   std::vector<ReferenceImpact> before =
@@ -130,8 +128,7 @@ void analyze_callers(std::vector<SymbolChange>& changes, const ReferenceIndex& b
 
 void analyze_tests(std::vector<SymbolChange>& changes, const ReferenceIndex& test_references,
                    const std::vector<PythonSymbol>& test_symbols, const ModuleIndex& after_index,
-                   const std::vector<FileChange>& file_changes,
-                   const std::vector<std::string>& source_roots) {
+                   const std::vector<FileChange>& file_changes, const SourceRoots& source_roots) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
   std::vector<ReferenceImpact> tests =
       collect_impacts(index_targets(changes, source_roots), test_references, test_symbols,

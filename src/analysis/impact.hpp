@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/diff/symbol_change.hpp"
+#include "analysis/source_roots.hpp"
 #include "core/paths.hpp"
 #include "git/file_change.hpp"
 #include "python/reference.hpp"
@@ -22,10 +23,10 @@ using ModuleIndex = std::map<std::string, std::set<std::string>>;
 // Dotted module name of a repository-relative path: pkg/mod.py gives pkg.mod.
 std::string module_name(std::string_view path);
 // The same for the path below its source root: with the root src, src/pkg/mod.py gives pkg.mod.
-std::string module_name(std::string_view path, const std::vector<std::string>& source_roots);
+std::string module_name(std::string_view path, const SourceRoots& source_roots);
 
 ModuleIndex build_module_index(const std::vector<PythonSymbol>& symbols,
-                               const std::vector<std::string>& source_roots = {});
+                               const SourceRoots& source_roots = {});
 
 // Every path of the file changes plus the old path of each rename, in path order.
 using ChangedPaths = std::set<std::string, PathLess>;
@@ -37,14 +38,14 @@ std::optional<ReferenceHit> match_reference(const SymbolChange& change, const Re
                                             const std::vector<PythonSymbol>& symbols,
                                             const ModuleIndex& index,
                                             const ChangedPaths& changed_paths,
-                                            const std::vector<std::string>& source_roots = {});
+                                            const SourceRoots& source_roots = {});
 
 // The references of one snapshot that reach `change`, in reference order. Scans every
 // reference; analyze_callers and analyze_tests use indexes built once for all changes instead.
 ReferenceImpact collect_impact(const SymbolChange& change, const ReferenceIndex& references,
                                const std::vector<PythonSymbol>& symbols, const ModuleIndex& index,
                                const ChangedPaths& changed_paths,
-                               const std::vector<std::string>& source_roots = {});
+                               const SourceRoots& source_roots = {});
 
 // Module names of the changed symbols are taken below `source_roots` (as build_module_index
 // made the indexes).
@@ -54,11 +55,11 @@ void analyze_callers(std::vector<SymbolChange>& changes, const ReferenceIndex& b
                      const ReferenceIndex& after_references, const ModuleIndex& after_index,
                      const std::vector<PythonSymbol>& after_symbols,
                      const std::vector<FileChange>& file_changes,
-                     const std::vector<std::string>& source_roots = {});
+                     const SourceRoots& source_roots = {});
 
 void analyze_tests(std::vector<SymbolChange>& changes, const ReferenceIndex& test_references,
                    const std::vector<PythonSymbol>& test_symbols, const ModuleIndex& after_index,
                    const std::vector<FileChange>& file_changes,
-                   const std::vector<std::string>& source_roots = {});
+                   const SourceRoots& source_roots = {});
 
 }  // namespace velquorin

@@ -11,7 +11,7 @@
 namespace velquorin {
 
 std::optional<ImpactTarget> make_target(const SymbolChange& change,
-                                        const std::vector<std::string>& source_roots) {
+                                        const SourceRoots& source_roots) {
   const PythonSymbol* symbol =
       change.after ? &*change.after : (change.before ? &*change.before : nullptr);
   if (symbol == nullptr) return std::nullopt;

@@ -25,7 +25,7 @@ struct ImpactTarget {
 
 // The target of `change`; absent only for a change that holds no symbol at all.
 std::optional<ImpactTarget> make_target(const SymbolChange& change,
-                                        const std::vector<std::string>& source_roots = {});
+                                        const SourceRoots& source_roots = {});
 
 // Call names too common to match an unbound call to a function or class by name alone.
 bool is_common_name(std::string_view name);

@@ -9,7 +9,7 @@
 namespace velquorin {
 
 ImpactTargets index_targets(const std::vector<SymbolChange>& changes,
-                            const std::vector<std::string>& source_roots) {
+                            const SourceRoots& source_roots) {
   ImpactTargets out;
   out.targets.reserve(changes.size());
   for (const SymbolChange& change : changes)

@@ -38,7 +38,7 @@ struct ImpactTargets {
 
 // `changes` must outlive the result. Module names are taken below `source_roots`.
 ImpactTargets index_targets(const std::vector<SymbolChange>& changes,
-                            const std::vector<std::string>& source_roots = {});
+                            const SourceRoots& source_roots = {});
 
 // The impact of every indexed change in one snapshot, in change order; each the same as
 // collect_impact gives.

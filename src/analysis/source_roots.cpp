@@ -5,22 +5,21 @@
 
 namespace velquorin {
 
-std::string_view path_below_source_root(std::string_view path,
-                                        const std::vector<std::string>& roots) {
-  if (roots.empty()) return path;
-  const std::vector<std::string_view> components = path_components(path);
-  std::size_t best = 0;
-  for (const std::string& root : roots) {
-    const std::vector<std::string_view> root_components = path_components(root);
-    const std::size_t depth = root_components.size();
-    if (depth <= best || depth >= components.size()) continue;
-    bool holds = true;
-    for (std::size_t i = 0; i < depth && holds; ++i)
-      holds = root_components[i] == components[i];
-    if (holds) best = depth;
+SourceRoots::SourceRoots(std::vector<std::string> roots) : list(std::move(roots)) {
+  for (const std::string& root : list) {
+    const std::vector<std::string_view> components = path_components(root);
+    if (!components.empty()) add_path(trie, components, 1);
   }
-  if (best == 0) return path;
-  return path.substr(static_cast<std::size_t>(components[best].data() - path.data()));
+}
+
+std::string_view path_below_source_root(std::string_view path, const SourceRoots& roots) {
+  std::size_t below = 0;
+  walk_path(roots.trie, path, [&](std::uint32_t, std::size_t end, bool last) {
+    if (!last) below = end;
+    return false;
+  });
+  if (below == 0) return path;
+  return path.substr(path.find_first_not_of('/', below));
 }
 
 }  // namespace velquorin

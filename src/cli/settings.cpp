@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
+#include "cli/key_depth.hpp"
 #include "core/paths.hpp"
 #include "core/shown_path.hpp"
 #include "core/text.hpp"
@@ -186,9 +187,16 @@ Problem read_source_roots(const toml::node& node, RunOptions& options) {
 }
 
 Problem read_exclude(const toml::node& node, RunOptions& options) {
+  if (const auto* array = node.as_array(); array != nullptr && array->size() > kMaxExcludePatterns)
+    return "at most " + std::to_string(kMaxExcludePatterns) + " patterns, not " +
+           std::to_string(array->size());
   std::vector<std::string> patterns;
   Problem problem = for_each_string(node, "patterns", [&](const std::string& text) {
     if (text.find_first_not_of('/') == std::string::npos) return Problem{"non-empty patterns"};
+    if (text.size() > kMaxPatternBytes) {
+      return "patterns of at most " + std::to_string(kMaxPatternBytes) + " bytes, not one of " +
+             std::to_string(text.size());
+    }
     if (text.front() == '!')
       return "patterns without a leading '!' (negation is not supported), not " + quoted(text);
     patterns.push_back(text);
@@ -244,6 +252,13 @@ std::string known_keys() {
 }  // namespace
 
 Status apply_settings(RunOptions& options, std::string_view text, const std::string& shown) {
+  if (text.size() > kMaxSettingsBytes)
+    return Error{"settings file " + shown + " is larger than 1 MiB", {}};
+  if (const auto line = line_of_deep_key(text)) {
+    return Error{shown + ":" + std::to_string(*line) + ": a key or table header has more than " +
+                     std::to_string(kMaxKeyParts) + " dotted parts",
+                 {}};
+  }
   toml::table document;
   try {
     document = toml::parse(text);

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "cli/settings.hpp"
+#include "core/shown_path.hpp"
 #include "core/text.hpp"
 #include "git/os_error.hpp"
 
@@ -14,11 +15,12 @@ namespace velquorin {
 
 namespace {
 
-// The whole contents of an open file; closes it.
+// The whole contents of an open file, up to one byte past the largest settings file (enough
+// for apply_settings to refuse it); closes it.
 Result<std::string> read_all(int fd) {
   std::string text;
   char buffer[65536];
-  while (true) {
+  while (text.size() <= kMaxSettingsBytes) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
@@ -33,6 +35,19 @@ Result<std::string> read_all(int fd) {
   return text;
 }
 
+// Whether the open file is a regular file; closes it when not. Anything else is refused before
+// a read, so a pipe or a device cannot stall or flood the run.
+bool regular_or_closed(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return true;
+  ::close(fd);
+  return false;
+}
+
+Error not_regular(const std::string& shown) {
+  return Error{"settings file " + shown + " is not a regular file", {}};
+}
+
 Error unreadable(const std::string& shown, const Error& cause) {
   return Error{"cannot read settings file " + shown + ": " + cause.message, {}};
 }
@@ -42,9 +57,11 @@ Error unreadable(const std::string& shown, const Error& cause) {
 Status apply_settings_file(RunOptions& options) {
   if (options.no_config) return ok_status();
   if (options.config) {
-    const std::string shown = decode_utf8_lossy(*options.config);
-    const int fd = ::open(options.config->c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string shown = shown_path(decode_utf8_lossy(*options.config));
+    // Opening a pipe that has no writer must not wait for one.
+    const int fd = ::open(options.config->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return unreadable(shown, os_error(errno));
+    if (!regular_or_closed(fd)) return not_regular(shown);
     auto text = read_all(fd);
     if (!text) return unreadable(shown, text.error());
     return apply_settings(options, *text, shown);
@@ -53,7 +70,7 @@ Status apply_settings_file(RunOptions& options) {
   // The repository's own file: a link could lead anywhere (a device, a pipe that never ends),
   // so only a regular file is read, and a missing one means no settings.
   const std::string path = options.repo + "/pyproject.toml";
-  const std::string shown = decode_utf8_lossy(path);
+  const std::string shown = shown_path(decode_utf8_lossy(path));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
@@ -62,11 +79,7 @@ Status apply_settings_file(RunOptions& options) {
       return Error{"settings file " + shown + " is a symbolic link; use --config FILE", {}};
     return unreadable(shown, os_error(error));
   }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return Error{"settings file " + shown + " is not a regular file", {}};
-  }
+  if (!regular_or_closed(fd)) return not_regular(shown);
   auto text = read_all(fd);
   if (!text) return unreadable(shown, text.error());
   return apply_settings(options, *text, shown);

@@ -1,7 +1,6 @@
 // Turns git's NUL-separated name-status listing into file changes, with untracked files in
 // working-tree mode.
 #include "git/changed_files.hpp"
-#include "git/excluded_paths.hpp"
 
 #include <set>
 
@@ -73,6 +72,32 @@ std::size_t paths_after(std::string_view status) {
 
 }  // namespace
 
+std::vector<FileChange> without_excluded(std::vector<FileChange> changes,
+                                         const ExcludeSet& excluded) {
+  std::vector<FileChange> kept;
+  kept.reserve(changes.size());
+  for (FileChange& change : changes) {
+    const bool path_out = is_excluded(excluded, change.path);
+    if (change.status != ChangeStatus::renamed) {
+      if (!path_out) kept.push_back(std::move(change));
+      continue;
+    }
+    // A rename across the boundary is the one side that stays: an addition or a deletion.
+    const bool old_out = is_excluded(excluded, *change.old_path);
+    if (path_out && old_out) continue;
+    if (old_out) {
+      change.status = ChangeStatus::added;
+      change.old_path.reset();
+    } else if (path_out) {
+      change.status = ChangeStatus::deleted;
+      change.path = std::move(*change.old_path);
+      change.old_path.reset();
+    }
+    kept.push_back(std::move(change));
+  }
+  return kept;
+}
+
 Result<std::vector<FileChange>> parse_name_status(std::string_view output) {
   const std::vector<std::string_view> tokens = split_nul_fields(output);
   std::vector<FileChange> changes;
@@ -91,33 +116,28 @@ Result<std::vector<FileChange>> parse_name_status(std::string_view output) {
 
 Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, const std::string& base,
                                                    const std::string& head,
-                                                   const std::vector<std::string>& excluded) {
-  if (head != kWorktree) {
-    Result<std::string> diff = run_git_bytes(
-        runner,
-        limited_to({"diff", "--name-status", "--find-renames", "-z", base + ".." + head, "--"},
-                   excluded));
-    if (!diff) return std::move(diff).error();
-    return parse_name_status(*diff);
-  }
-
-  Result<std::string> diff = run_git_bytes(
-      runner, limited_to({"diff", "--name-status", "--find-renames", "-z", base, "--"}, excluded));
+                                                   const ExcludeSet* excluded) {
+  const bool worktree = head == kWorktree;
+  Result<std::string> diff = run_git_bytes(runner, {"diff", "--name-status", "--find-renames", "-z",
+                                                    worktree ? base : base + ".." + head, "--"});
   if (!diff) return std::move(diff).error();
   Result<std::vector<FileChange>> parsed = parse_name_status(*diff);
   if (!parsed) return parsed;
   std::vector<FileChange> changes = std::move(parsed).value();
+  if (excluded != nullptr) changes = without_excluded(std::move(changes), *excluded);
+  if (!worktree) return changes;
 
   std::set<std::string, PathLess> known;
   for (const FileChange& change : changes)
     known.insert(change.path);
 
-  Result<std::string> untracked = run_git_bytes(
-      runner, limited_to({"ls-files", "--others", "--exclude-standard", "-z"}, excluded));
+  Result<std::string> untracked =
+      run_git_bytes(runner, {"ls-files", "--others", "--exclude-standard", "-z"});
   if (!untracked) return std::move(untracked).error();
   for (std::string_view raw : split_nul_fields(*untracked)) {
     if (raw.empty()) continue;
     std::string path(raw);
+    if (excluded != nullptr && is_excluded(*excluded, path)) continue;
     if (!known.insert(path).second) continue;
     changes.push_back(FileChange{ChangeStatus::added, std::move(path), std::nullopt});
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "git/excluded_paths.hpp"
 #include "git/file_change.hpp"
 #include "git/git_runner.hpp"
 
@@ -18,9 +19,14 @@ Result<std::vector<FileChange>> parse_name_status(std::string_view output);
 
 // The changed files between `base` and `head`; with `head` ":worktree", the diff of `base`
 // against the working tree followed by the untracked files that are not ignored. Paths that
-// `excluded` (pathspecs of exclude_pathspecs) leaves out are not listed.
+// `excluded` matches are not listed (see without_excluded).
 Result<std::vector<FileChange>> list_changed_files(const GitRunner& runner, const std::string& base,
                                                    const std::string& head,
-                                                   const std::vector<std::string>& excluded = {});
+                                                   const ExcludeSet* excluded = nullptr);
+
+// `changes` without the excluded paths; a rename with one side excluded becomes the addition
+// or deletion of the other side.
+std::vector<FileChange> without_excluded(std::vector<FileChange> changes,
+                                         const ExcludeSet& excluded);
 
 }  // namespace velquorin

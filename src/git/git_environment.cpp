@@ -29,8 +29,8 @@ constexpr std::string_view kRepositoryLocalVariables[] = {
     "GIT_COMMON_DIR",
 };
 
-// The variables that change what every pathspec means (literal, glob, case-insensitive): the
-// exclude patterns of a run must be read as written.
+// The variables that change what every pathspec means (literal, glob, case-insensitive): any
+// path a run gives git must be read as written.
 constexpr std::string_view kPathspecVariables[] = {
     "GIT_LITERAL_PATHSPECS",
     "GIT_GLOB_PATHSPECS",

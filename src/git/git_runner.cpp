@@ -17,6 +17,7 @@
 #include "core/shown_path.hpp"
 #include "core/text.hpp"
 #include "git/os_error.hpp"
+#include "git/removal_on_signal.hpp"
 
 extern char** environ;
 
@@ -141,8 +142,14 @@ class SigpipeBlock {
   bool was_pending_ = false;
 };
 
-// Waits for `pid`; true when it exited with status 0.
-bool wait_succeeded(pid_t pid) {
+// Waits for `pid`; true when it exited with status 0. The child stays registered for the
+// signal handler until it has ended (while its id cannot be reused), then is reaped.
+bool wait_succeeded(pid_t pid, int signal_slot) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
+    if (errno != EINTR) break;
+  }
+  forget_child_on_signal(signal_slot);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
@@ -150,9 +157,33 @@ bool wait_succeeded(pid_t pid) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Starts git with its outputs on the two pipes; returns the errno of a failed start, or 0.
+// Blocks SIGINT, SIGTERM and SIGHUP in this thread while a child is started and registered,
+// so that the handler never runs between the two; a signal raised meanwhile arrives after.
+class TerminationBlock {
+ public:
+  TerminationBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+      sigaddset(&set, signal_number);
+    pthread_sigmask(SIG_BLOCK, &set, &old_mask_);
+  }
+  ~TerminationBlock() { pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr); }
+  TerminationBlock(const TerminationBlock&) = delete;
+  TerminationBlock& operator=(const TerminationBlock&) = delete;
+
+  // The mask from before, which the child gets.
+  const sigset_t& old_mask() const { return old_mask_; }
+
+ private:
+  sigset_t old_mask_;
+};
+
+// Starts git with its outputs on the two pipes, registered to be ended on a termination signal
+// (`signal_slot`); returns the errno of a failed start, or 0.
 int spawn_git(const std::string& repo, const std::vector<std::string>& args,
-              char* const* environment, Pipe* in_pipe, Pipe& out_pipe, Pipe& err_pipe, pid_t& pid) {
+              char* const* environment, Pipe* in_pipe, Pipe& out_pipe, Pipe& err_pipe, pid_t& pid,
+              int& signal_slot) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>("git"));
@@ -181,8 +212,12 @@ int spawn_git(const std::string& repo, const std::vector<std::string>& args,
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     rc = posix_spawnattr_setsigdefault(&attributes, &defaults);
-    if (rc == 0) rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    TerminationBlock block;
+    if (rc == 0) rc = posix_spawnattr_setsigmask(&attributes, &block.old_mask());
+    if (rc == 0)
+      rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     if (rc == 0) rc = ::posix_spawnp(&pid, "git", &actions, &attributes, argv.data(), environment);
+    if (rc == 0) signal_slot = end_on_signal(pid);
     posix_spawnattr_destroy(&attributes);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -218,8 +253,10 @@ GitOutcome run_git_impl(const GitRunner& runner, const std::vector<std::string>&
   std::shared_ptr<const GitEnvironment> environment = runner.environment;
   if (environment == nullptr) environment = make_git_environment(environ);
   pid_t pid = 0;
-  if (int e = spawn_git(runner.repo, args, environment->pointers.data(),
-                        input != nullptr ? &in_pipe : nullptr, out_pipe, err_pipe, pid);
+  int signal_slot = -1;
+  if (int e =
+          spawn_git(runner.repo, args, environment->pointers.data(),
+                    input != nullptr ? &in_pipe : nullptr, out_pipe, err_pipe, pid, signal_slot);
       e != 0)
     return GitStartFailure{os_error(e)};
   in_pipe.read_end.reset();
@@ -241,7 +278,7 @@ GitOutcome run_git_impl(const GitRunner& runner, const std::vector<std::string>&
   // Closing the pipes first lets git end (with SIGPIPE) if reading had to stop early.
   out_pipe.read_end.reset();
   err_pipe.read_end.reset();
-  const bool succeeded = wait_succeeded(pid);
+  const bool succeeded = wait_succeeded(pid, signal_slot);
   if (drain_error != 0) {
     if (!err.empty() && err.back() != '\n') err += "\n";
     err += "failed to read git output: " + os_error_text(drain_error);

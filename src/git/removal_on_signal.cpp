@@ -1,5 +1,5 @@
-// The registry of folders to remove on SIGINT, SIGTERM and SIGHUP, and the handler that removes
-// them with async-signal-safe calls only before re-raising the signal.
+// The registries of folders to remove and children to end on SIGINT, SIGTERM and SIGHUP, and
+// the handler that does both with async-signal-safe calls only before re-raising the signal.
 #include "git/removal_on_signal.hpp"
 
 #include <fcntl.h>
@@ -27,6 +27,10 @@ struct Slot {
 };
 
 Slot slots[kSlots];
+
+// Children running at once: one per worker thread and a few more; 0 marks a free slot.
+constexpr int kChildSlots = 256;
+std::atomic<pid_t> children[kChildSlots];
 
 // The records of getdents64.
 struct DirectoryEntry {
@@ -61,6 +65,11 @@ void remove_folder(const char* folder) {
 
 void on_signal(int signal_number) {
   const int saved_errno = errno;
+  // Children first: a git still running could write into a folder about to be removed.
+  for (std::atomic<pid_t>& child : children) {
+    const pid_t pid = child.load();
+    if (pid > 0) ::kill(pid, SIGTERM);
+  }
   for (Slot& slot : slots) {
     if (slot.state.load() == 2) remove_folder(slot.folder);
   }
@@ -107,6 +116,19 @@ int remove_on_signal(const char* folder) noexcept {
 
 void forget_on_signal(int slot) noexcept {
   if (slot >= 0 && slot < kSlots) slots[slot].state.store(0);
+}
+
+int end_on_signal(pid_t child) noexcept {
+  install_handlers();
+  for (int i = 0; i < kChildSlots; ++i) {
+    pid_t expected = 0;
+    if (children[i].compare_exchange_strong(expected, child)) return i;
+  }
+  return -1;
+}
+
+void forget_child_on_signal(int slot) noexcept {
+  if (slot >= 0 && slot < kChildSlots) children[slot].store(0);
 }
 
 }  // namespace velquorin

@@ -7,7 +7,6 @@
 #include "core/paths.hpp"
 #include "core/shown_path.hpp"
 #include "core/text.hpp"
-#include "git/excluded_paths.hpp"
 #include "git/worktree_file.hpp"
 #include "git/worktree_revision.hpp"
 
@@ -77,58 +76,29 @@ Result<std::vector<ListedFile>> parse_tree_listing(std::string_view output) {
   return files;
 }
 
-Result<std::vector<ListedFile>> parse_added_listing(std::string_view output) {
-  std::vector<ListedFile> files;
-  const std::vector<std::string_view> fields = split_nul_fields(output);
-  for (std::size_t i = 0; i < fields.size(); i += 2) {
-    // ":000000 MODE ZERO-OID OID A", then the path
-    const std::string_view header = fields[i];
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0; start <= header.size();) {
-      const std::size_t space = std::min(header.find(' ', start), header.size());
-      parts.push_back(header.substr(start, space - start));
-      start = space + 1;
-    }
-    if (i + 1 >= fields.size() || parts.size() != 5 || parts[0] != ":000000" ||
-        !all_of_digits(parts[1], '7') || !is_object_id(parts[3]) || parts[4] != "A") {
-      return Error{"unsupported git diff-tree entry: " + decode_utf8_lossy(header), {}};
-    }
-    const std::string_view path = fields[i + 1];
-    if (!is_regular_mode(parts[1]) || !is_python_path(path)) continue;
-    files.push_back(ListedFile{std::string(path), std::string(parts[3]), std::string(parts[1])});
-  }
-  return files;
-}
-
 Result<std::vector<ListedFile>> list_python_files(const GitRunner& runner,
                                                   const std::string& revision,
-                                                  const std::vector<std::string>& excluded) {
-  if (revision != kWorktree && excluded.empty()) {
+                                                  const ExcludeSet* excluded) {
+  if (revision != kWorktree) {
     Result<std::string> listing = run_git_bytes(runner, {"ls-tree", "-r", "-z", revision});
     if (!listing) return std::move(listing).error();
-    return parse_tree_listing(*listing);
-  }
-  if (revision != kWorktree) {
-    // The empty tree's id in the repository's object format.
-    Result<std::string> empty_tree = run_git(runner, {"hash-object", "-t", "tree", "--stdin"});
-    if (!empty_tree) return std::move(empty_tree).error();
-    Result<std::string> listing = run_git_bytes(
-        runner, limited_to({"diff-tree", "-r", "-z", "--raw", "--no-renames", "--no-abbrev",
-                            std::string(trim_ws(*empty_tree)), revision},
-                           excluded));
-    if (!listing) return std::move(listing).error();
-    return parse_added_listing(*listing);
+    Result<std::vector<ListedFile>> files = parse_tree_listing(*listing);
+    if (!files || excluded == nullptr) return files;
+    std::erase_if(*files, [&](const ListedFile& file) {
+      return is_excluded(*excluded, file.path);
+    });
+    return files;
   }
 
-  Result<std::string> listing = run_git_bytes(
-      runner,
-      limited_to({"ls-files", "--cached", "--others", "--exclude-standard", "-z"}, excluded));
+  Result<std::string> listing =
+      run_git_bytes(runner, {"ls-files", "--cached", "--others", "--exclude-standard", "-z"});
   if (!listing) return std::move(listing).error();
   std::vector<ListedFile> files;
   // During a merge conflict an unmerged path is printed once per index stage; it is one file.
   std::set<std::string_view, PathLess> listed;
   for (std::string_view path : split_nul_fields(*listing)) {
     if (!is_python_path(path) || listed.count(path) != 0) continue;
+    if (excluded != nullptr && is_excluded(*excluded, path)) continue;
     Result<bool> regular = is_worktree_file(runner.repo, path);
     if (!regular) return std::move(regular).error();
     if (!*regular) continue;

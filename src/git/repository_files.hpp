@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "git/excluded_paths.hpp"
 #include "git/git_runner.hpp"
 
 namespace velquorin {
@@ -30,17 +31,12 @@ bool is_python_path(std::string_view path);
 // order. An entry that is not "MODE TYPE OID<TAB>PATH" is an error.
 Result<std::vector<ListedFile>> parse_tree_listing(std::string_view output);
 
-// The same for the output of `git diff-tree -r -z --raw` against the empty tree: every entry
-// is ":000000 MODE ZERO-OID OID A" followed by its path.
-Result<std::vector<ListedFile>> parse_added_listing(std::string_view output);
-
 // The Python sources of a revision, or of the working tree for ":worktree" (tracked and
-// untracked, not ignored, regular files only, each path once), without the paths that
-// `excluded` (pathspecs of exclude_pathspecs) leaves out. ls-tree takes no pathspec magic, so
-// with exclusions a revision is listed as its difference from the empty tree.
+// untracked, not ignored, regular files only, each path once), without the paths `excluded`
+// matches (by their shown form, invalid UTF-8 replaced, as changed files are matched).
 Result<std::vector<ListedFile>> list_python_files(const GitRunner& runner,
                                                   const std::string& revision,
-                                                  const std::vector<std::string>& excluded = {});
+                                                  const ExcludeSet* excluded = nullptr);
 
 // The file's text, nothing when it is absent at the revision (in the working tree: also when
 // it is a symbolic link or not a regular file), or an error. `path` is the raw path.

@@ -8,6 +8,7 @@
 #include "analysis/impact.hpp"
 #include "analysis/project/project_impact.hpp"
 #include "analysis/signals.hpp"
+#include "analysis/source_roots.hpp"
 #include "analysis/test_movement.hpp"
 #include "cache/record_cache.hpp"
 #include "cli/options.hpp"
@@ -44,8 +45,7 @@ namespace {
 // The working-tree diff refreshes the index it reads and writes it back, so it reads a private
 // copy, removed again before this returns, whatever the outcome.
 Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std::string& base,
-                                             const std::string& head,
-                                             const std::vector<std::string>& excluded) {
+                                             const std::string& head, const ExcludeSet* excluded) {
   if (head != kWorktree) return list_changed_files(runner, base, head, excluded);
   Result<std::optional<PrivateIndex>> index = copy_repository_index(runner.repo);
   if (!index) return std::move(index).error();
@@ -67,7 +67,8 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
   AnalysisResult result;
 
   // Excluded paths are left out of every listing, so nothing else ever sees them.
-  const std::vector<std::string> excluded = exclude_pathspecs(options.exclude);
+  const ExcludeSet excludes = compile_excludes(options.exclude);
+  const ExcludeSet* excluded = excludes.empty ? nullptr : &excludes;
   auto changes = list_changes(runner, base, head, excluded);
   if (!changes) return std::move(changes).error();
   result.file_changes = std::move(*changes);
@@ -80,9 +81,10 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
   const std::unique_ptr<RecordCache> cache =
       RecordCache::open(cache_settings_from_environment(), remote_settings_from_environment());
   set_stage(counters, RunStage::parsing);
-  SnapshotJob base_job{base, false, {}, std::nullopt, 0, options.source_roots, excluded};
-  SnapshotJob head_job{head, false, {}, std::nullopt, 0, options.source_roots, excluded};
-  SnapshotJob tests_job{head, true, {}, std::nullopt, 0, options.source_roots, excluded};
+  const SourceRoots roots(options.source_roots);
+  SnapshotJob base_job{base, false, {}, std::nullopt, 0, roots, excluded};
+  SnapshotJob head_job{head, false, {}, std::nullopt, 0, roots, excluded};
+  SnapshotJob tests_job{head, true, {}, std::nullopt, 0, roots, excluded};
   // Declared after the jobs: when an exception leaves this function, the pool finishes the
   // tasks that write into the jobs before the jobs are gone.
   WorkPool pool;
@@ -112,14 +114,14 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
     if (auto refusal = parse_error_gate(result.before, result.after, result.tests)) return *refusal;
   }
 
-  const std::vector<std::string>& roots = options.source_roots;
   result.symbol_changes =
       diff_symbols(result.before.symbols, result.after.symbols, result.file_changes);
   if (options.resolution == Resolution::project) {
     std::vector<std::string> head_paths = result.after.paths;
     head_paths.insert(head_paths.end(), result.tests.paths.begin(), result.tests.paths.end());
     analyze_project_impacts(result.symbol_changes, result.before, result.after, result.tests,
-                            result.file_changes, project_source_roots(roots, head_paths));
+                            result.file_changes,
+                            project_source_roots(options.source_roots, head_paths));
   } else {
     const ModuleIndex before_index = build_module_index(result.before.symbols, roots);
     const ModuleIndex after_index = build_module_index(result.after.symbols, roots);

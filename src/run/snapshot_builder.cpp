@@ -115,7 +115,7 @@ void queue_decode(const GitRunner& runner, WorkPool& pool, const std::string& re
 // look up by its listed id: one batched lookup instead of one round-trip per file.
 void prefetch_listed(const std::vector<ListedFile>& listed_files, bool keep_bytes,
                      const std::map<std::string_view, const SnapshotFile*>& reusable,
-                     const std::vector<std::string>& source_roots, RecordCache& cache) {
+                     const SourceRoots& source_roots, RecordCache& cache) {
   std::vector<std::string> paths;
   paths.reserve(listed_files.size());
   std::vector<std::size_t> chosen;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/source_roots.hpp"
 #include "cache/record_cache.hpp"
 #include "core/error.hpp"
+#include "git/excluded_paths.hpp"
 #include "git/git_runner.hpp"
 #include "python/reference.hpp"
 #include "python/revision_snapshot.hpp"
@@ -43,9 +45,9 @@ struct SnapshotJob {
   std::optional<Error> io_error;    // the listing or read failure that stopped reading
   std::size_t read_end = 0;         // files from here on were not reached (after `io_error`)
   // Folders whose files' relative imports climb no higher than the folder (see ParsedModule).
-  std::vector<std::string> source_roots = {};
-  // Pathspecs of the paths the run leaves out (see exclude_pathspecs).
-  std::vector<std::string> excluded = {};
+  SourceRoots source_roots = {};
+  // The paths the run leaves out, if any.
+  const ExcludeSet* excluded = nullptr;
 };
 
 // Lists and reads the revision's files and queues their parsing on `pool`. With `reuse`, a

@@ -1,5 +1,5 @@
-// Excluded paths: the pathspecs made from gitignore-style patterns, and what git then leaves
-// out of each listing (revision, working tree with untracked files, changed files).
+// Excluded paths: gitignore-style patterns compiled into lookups, and what they leave out of
+// each listing (revision, working tree with untracked files, changed files).
 #include "git/excluded_paths.hpp"
 
 #include <gtest/gtest.h>
@@ -15,24 +15,60 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-TEST(ExcludePathspecs, GitignoreFormsBecomeTopLevelGlobs) {
+// Each pattern kind through its own lookup: names, suffixes, prefixes, anchored folders and
+// the patterns matched on their own, with files-only and folders-only forms.
+TEST(IsExcluded, EveryLookupKeepsGitignoreForms) {
   struct Case {
-    const char* pattern;
-    Paths pathspecs;
+    Paths patterns;
+    const char* path;
+    bool excluded;
   };
   const Case cases[] = {
-      {"fixtures", {":(top,exclude,glob)**/fixtures", ":(top,exclude,glob)**/fixtures/**"}},
-      {"fixtures/", {":(top,exclude,glob)**/fixtures/**"}},
-      {"/build", {":(top,exclude,glob)build", ":(top,exclude,glob)build/**"}},
-      {"//build//", {":(top,exclude,glob)build/**"}},
-      {"tests/data", {":(top,exclude,glob)tests/data", ":(top,exclude,glob)tests/data/**"}},
-      {"*.gen.py", {":(top,exclude,glob)**/*.gen.py", ":(top,exclude,glob)**/*.gen.py/**"}},
-      {"/", {}},
+      {{"fixtures"}, "fixtures", true},
+      {{"fixtures"}, "a/fixtures/b.py", true},
+      {{"fixtures/"}, "a/fixtures", false},
+      {{"fixtures/"}, "a/fixtures/b.py", true},
+      {{"*_pb2.py"}, "pkg/x_pb2.py", true},
+      {{"*_pb2.py"}, "pkg/x_pb2.pyc", false},
+      {{"*_pb2.py/"}, "pkg/x_pb2.py", false},
+      {{"test_*"}, "a/test_x.py", true},
+      {{"test_*/"}, "a/test_x.py", false},
+      {{"test_*/"}, "test_x/a.py", true},
+      {{"/build"}, "build/x.py", true},
+      {{"/build"}, "a/build/x.py", false},
+      {{"tests/fixtures/"}, "tests/fixtures/x.py", true},
+      {{"tests/fixtures/"}, "tests/fixtures", false},
+      {{"tests/fixtures"}, "tests/fixtures", true},
+      {{"a//b"}, "a/b/c.py", false},
+      {{"//build//"}, "build/x.py", true},
+      {{"doc/a?.py"}, "doc/ab.py", true},
+      {{"doc/a?.py/"}, "doc/ab.py", false},
+      {{"a*b"}, "x/aXb/y.py", true},
+      {{"[", "x/"}, "x/y.py", true},
+      {{"*.gen.py", "/build", "fixtures/", "doc/*"}, "src/fixtures/bad.py", true},
+      {{"*.gen.py", "/build", "fixtures/", "doc/*"}, "src/fixture.py", false},
+      {{}, "a.py", false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(exclude_pathspecs({c.pattern}), c.pathspecs) << c.pattern;
-  EXPECT_EQ(limited_to({"ls-files"}, {}), Paths{"ls-files"});
-  EXPECT_EQ(limited_to({"ls-files"}, {"x"}), (Paths{"ls-files", "--", "x"}));
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_excluded(compile_excludes(c.patterns), c.path), c.excluded)
+        << c.patterns.front() << " " << c.path;
+  }
+}
+
+// A rename with one side excluded is the other side's addition or deletion.
+TEST(WithoutExcluded, RenamesAcrossTheBoundaryKeepTheirKeptSide) {
+  const ExcludeSet set = compile_excludes({"gen/"});
+  const std::vector<FileChange> changes = {
+      {ChangeStatus::renamed, "src/a.py", "gen/a.py"},
+      {ChangeStatus::renamed, "gen/b.py", "src/b.py"},
+      {ChangeStatus::renamed, "gen/c.py", "gen/old_c.py"},
+      {ChangeStatus::renamed, "src/d.py", "src/old_d.py"},
+      {ChangeStatus::modified, "gen/e.py", std::nullopt},
+  };
+  EXPECT_EQ(without_excluded(changes, set),
+            (std::vector<FileChange>{{ChangeStatus::added, "src/a.py", std::nullopt},
+                                     {ChangeStatus::deleted, "src/b.py", std::nullopt},
+                                     {ChangeStatus::renamed, "src/d.py", "src/old_d.py"}}));
 }
 
 const Paths kTracked = {"a.py",
@@ -62,7 +98,8 @@ class ExcludedPaths : public ::testing::Test {
 
   // Sorted paths of a listing, or the error.
   Paths listed(const std::string& revision, const std::vector<std::string>& patterns) const {
-    auto files = list_python_files(runner(), revision, exclude_pathspecs(patterns));
+    const ExcludeSet set = compile_excludes(patterns);
+    auto files = list_python_files(runner(), revision, &set);
     if (!files) return {"error: " + files.error().message};
     Paths out;
     for (const ListedFile& file : *files)
@@ -72,7 +109,8 @@ class ExcludedPaths : public ::testing::Test {
   }
   Paths changed(const std::string& base, const std::string& head,
                 const std::vector<std::string>& patterns) const {
-    auto changes = list_changed_files(runner(), base, head, exclude_pathspecs(patterns));
+    const ExcludeSet set = compile_excludes(patterns);
+    auto changes = list_changed_files(runner(), base, head, &set);
     if (!changes) return {"error: " + changes.error().message};
     Paths out;
     for (const FileChange& change : *changes)
@@ -136,38 +174,19 @@ TEST_F(ExcludedPaths, UntrackedFilesAreLeftOutToo) {
             (Paths{"a.py", "fixtures/bad.py", "fixtures/new_bad.py", "pkg/new.py"}));
 }
 
-// With exclusions a revision is listed through diff-tree: the same ids and order as ls-tree,
-// and the same refusal of an unknown revision (in diff-tree's words).
+// With exclusions a revision is still listed by ls-tree: the same ids and order, and the same
+// refusal of an unknown revision.
 TEST_F(ExcludedPaths, RevisionListingKeepsIdsAndOrder) {
   auto plain = list_python_files(runner(), "HEAD");
-  auto limited = list_python_files(runner(), "HEAD", exclude_pathspecs({"nothing/"}));
+  const ExcludeSet nothing = compile_excludes({"nothing/"});
+  auto limited = list_python_files(runner(), "HEAD", &nothing);
   ASSERT_TRUE(plain.ok() && limited.ok());
   EXPECT_EQ(*plain, *limited);
-  auto unknown = list_python_files(runner(), "nope", exclude_pathspecs({"x"}));
+  const ExcludeSet x = compile_excludes({"x"});
+  auto unknown = list_python_files(runner(), "nope", &x);
   ASSERT_FALSE(unknown.ok());
   EXPECT_NE(unknown.error().message.find("failed: fatal: "), std::string::npos)
       << unknown.error().message;
-}
-
-TEST(ParseAddedListing, KeepsRegularPythonBlobsAndRefusesOtherEntries) {
-  using namespace std::string_literals;
-  const std::string zero(40, '0');
-  const std::string oid(40, 'a');
-  const std::string listing = ":000000 100644 " + zero + " " + oid + " A\0a.py\0"s +
-                              ":000000 120000 " + zero + " " + oid + " A\0link.py\0"s +
-                              ":000000 160000 " + zero + " " + oid + " A\0sub.py\0"s +
-                              ":000000 100755 " + zero + " " + oid + " A\0README\0"s;
-  auto files = parse_added_listing(listing);
-  ASSERT_TRUE(files.ok()) << files.error().message;
-  EXPECT_EQ(*files, (std::vector<ListedFile>{{"a.py", oid, "100644"}}));
-  for (const std::string& bad :
-       {":000000 100644 " + zero + " " + oid + " M\0a.py\0"s,
-        ":000000 100644 " + zero + " " + oid + " A\0"s, "100644 " + oid + "\0a.py\0"s,
-        ":000000 100644 " + zero + " XYZ A\0a.py\0"s}) {
-    auto refused = parse_added_listing(bad);
-    ASSERT_FALSE(refused.ok()) << bad;
-    EXPECT_EQ(refused.error().message.rfind("unsupported git diff-tree entry: ", 0), 0u);
-  }
 }
 
 }  // namespace

@@ -192,17 +192,17 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
   return out;
 }
 
-std::vector<std::string> project_source_roots(const std::vector<std::string>& configured,
-                                              const std::vector<std::string>& head_paths) {
-  if (!configured.empty()) return configured;
+SourceRoots project_source_roots(const std::vector<std::string>& configured,
+                                 const std::vector<std::string>& head_paths) {
+  if (!configured.empty()) return SourceRoots(configured);
   std::vector<std::string_view> paths(head_paths.begin(), head_paths.end());
-  return default_source_roots(paths);
+  return SourceRoots(default_source_roots(paths));
 }
 
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
                              const std::vector<FileChange>& file_changes,
-                             const std::vector<std::string>& roots) {
+                             const SourceRoots& roots) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
   ProjectIndex base;
   base.add(before.paths, before.symbols, before.references);

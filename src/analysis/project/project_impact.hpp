@@ -25,12 +25,11 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
 // three impacts and the reference delta of every change. `roots` are the source roots.
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
-                             const std::vector<FileChange>& file_changes,
-                             const std::vector<std::string>& roots);
+                             const std::vector<FileChange>& file_changes, const SourceRoots& roots);
 
 // The source roots of a run in project resolution: `configured` when given, else the default
 // roots among the head revision's paths.
-std::vector<std::string> project_source_roots(const std::vector<std::string>& configured,
-                                              const std::vector<std::string>& head_paths);
+SourceRoots project_source_roots(const std::vector<std::string>& configured,
+                                 const std::vector<std::string>& head_paths);
 
 }  // namespace velquorin

@@ -171,7 +171,7 @@ void ProjectIndex::add(const std::vector<std::string>& paths,
   }
 }
 
-void ProjectIndex::finish(const std::vector<std::string>& roots) {
+void ProjectIndex::finish(const SourceRoots& roots) {
   for (const auto& owned : files_) {
     ProjectFile& file = *owned;
     if (!file.enclosing && !file.symbols.empty())

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/enclosing_symbols.hpp"
+#include "analysis/source_roots.hpp"
 #include "python/reference.hpp"
 #include "python/symbols/symbol.hpp"
 
@@ -74,7 +75,7 @@ class ProjectIndex {
   void add(const std::vector<std::string>& paths, const std::vector<PythonSymbol>& symbols,
            const ReferenceIndex& references);
   // Names the modules (under `roots` and by their plain paths) once every file is added.
-  void finish(const std::vector<std::string>& roots);
+  void finish(const SourceRoots& roots);
 
   const ProjectFile* file(std::string_view path) const;
   const ProjectFile* module(std::string_view name) const;

@@ -20,23 +20,15 @@ std::vector<std::string> default_source_roots(const std::vector<std::string_view
   return roots;
 }
 
-std::string module_name_under_roots(std::string_view path, const std::vector<std::string>& roots) {
-  const std::vector<std::string_view> parts = path_components(path);
-  for (const std::string& root : roots) {
-    const std::vector<std::string_view> root_parts = path_components(root);
-    if (root_parts.empty() || root_parts.size() >= parts.size()) continue;
-    bool inside = true;
-    for (std::size_t i = 0; i < root_parts.size() && inside; ++i)
-      inside = root_parts[i] == parts[i];
-    if (!inside) continue;
-    std::string rest;
-    for (std::size_t i = root_parts.size(); i < parts.size(); ++i) {
-      if (!rest.empty()) rest += '/';
-      rest += parts[i];
-    }
-    return module_name(rest);
+std::string module_name_under_roots(std::string_view path, const SourceRoots& roots) {
+  const std::string_view below = path_below_source_root(path, roots);
+  if (below.size() == path.size()) return {};
+  std::string rest;
+  for (std::string_view part : path_components(below)) {
+    if (!rest.empty()) rest += '/';
+    rest += part;
   }
-  return {};
+  return module_name(rest);
 }
 
 }  // namespace velquorin

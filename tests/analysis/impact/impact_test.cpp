@@ -137,7 +137,7 @@ TEST(ModuleName, Table) {
 // Below the longest source root that holds the file; files outside every root, and a file
 // named like a root, keep their full names.
 TEST(ModuleName, BelowSourceRoots) {
-  const std::vector<std::string> roots{"src", "lib/", "src/vendor", ""};
+  const SourceRoots roots({"src", "lib/", "src/vendor", ""});
   const std::pair<const char*, const char*> cases[] = {
       {"src/flask/app.py", "flask.app"},
       {"src/flask/__init__.py", "flask"},
@@ -158,7 +158,8 @@ TEST(ModuleName, BelowSourceRoots) {
 
 TEST(ModuleIndex, KeysModulesBelowSourceRoots) {
   const ModuleIndex index = build_module_index(
-      {function("src/pkg/util.py", "slug", 1, 2), function("tools/run.py", "go", 1, 2)}, {"src"});
+      {function("src/pkg/util.py", "slug", 1, 2), function("tools/run.py", "go", 1, 2)},
+      SourceRoots({"src"}));
   const ModuleIndex expected{{"pkg.util", {"slug"}}, {"tools.run", {"go"}}};
   EXPECT_EQ(index, expected);
 }
@@ -370,7 +371,7 @@ TEST(AnalyzeTests, TestReferencesResolveAgainstHeadModules) {
 // With the source root src, tests import src/pkg/util.py as pkg.util; the src. name no longer
 // resolves.
 TEST(AnalyzeTests, ModulesBelowSourceRoots) {
-  const std::vector<std::string> roots{"src"};
+  const SourceRoots roots({"src"});
   const PythonSymbol slugify = function("src/pkg/util.py", "slugify", 1, 3);
   const std::vector<PythonSymbol> after_symbols{slugify};
   const ReferenceIndex test_refs{from_import("tests/test_util.py", 1, "pkg.util", "slugify"),

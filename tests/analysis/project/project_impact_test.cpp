@@ -294,9 +294,9 @@ TEST(SourceRoots, SrcAndLibCountOnlyWithAPackageFolder) {
             std::vector<std::string>{"src"});
   EXPECT_EQ(default_source_roots({"src/pkg/sub/__init__.py", "lib/x/__init__.py"}),
             std::vector<std::string>{"lib"});
-  EXPECT_EQ(module_name_under_roots("src/pkg/app.py", {"src"}), "pkg.app");
-  EXPECT_EQ(module_name_under_roots("src/pkg/__init__.py", {"lib", "src"}), "pkg");
-  EXPECT_EQ(module_name_under_roots("srcx/pkg/app.py", {"src"}), "");
+  EXPECT_EQ(module_name_under_roots("src/pkg/app.py", SourceRoots({"src"})), "pkg.app");
+  EXPECT_EQ(module_name_under_roots("src/pkg/__init__.py", SourceRoots({"lib", "src"})), "pkg");
+  EXPECT_EQ(module_name_under_roots("srcx/pkg/app.py", SourceRoots({"src"})), "");
 }
 
 TEST(ProjectResolutionLimits, DeepChainsAndCyclesOfBasesEnd) {
