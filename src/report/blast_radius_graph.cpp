@@ -83,7 +83,19 @@ std::string blast_radius_graph(const AnalysisReport& report) {
         ++not_drawn;
         continue;
       }
-      graph.edge(symbol, "-.->", site.count, test);
+      if (!site.chained) {
+        graph.edge(symbol, "-.->", site.count, test);
+      } else if (site.via.empty()) {
+        graph.plain_edge(symbol, "-.->", test);
+      } else {
+        // A chained test hangs off the first caller on its chain.
+        const std::string caller = graph.node(site.via, site.via, 'c', "");
+        if (caller.empty()) {
+          graph.plain_edge(symbol, "-.->", test);
+        } else {
+          graph.plain_edge(caller, "-.->", test);
+        }
+      }
     }
     const std::uint64_t cut = item.origin.caller_labels + item.origin.test_labels -
                               item.origin.caller_sites.size() - item.origin.test_sites.size();

@@ -83,6 +83,7 @@ AnalysisReport build_report(const AnalysisResult& result, DetailLevel detail, It
   }
 
   report.omitted = summarize_omitted(total, high, shown.size());
+  if (result.test_selection) report.widened_tests = result.test_selection->widening;
   return report;
 }
 

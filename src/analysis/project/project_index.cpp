@@ -438,6 +438,13 @@ bool ProjectIndex::is_fixture(const ProjectFile& file, const PythonSymbol& funct
 
 Entity ProjectIndex::fixture(const ProjectFile& file, std::string_view name, int depth) {
   if (depth > kMaxDepth) return {};
+  const ProjectFile* found_in = nullptr;
+  const PythonSymbol* function = fixture_function(file, name, &found_in);
+  return function == nullptr ? Entity{} : fixture_value(*found_in, *function, depth);
+}
+
+const PythonSymbol* ProjectIndex::fixture_function(const ProjectFile& file, std::string_view name,
+                                                   const ProjectFile** found_in) const {
   // The test's own file first, then conftest.py in its folder and in each folder above.
   std::vector<std::string_view> parts = path_components(file.path);
   std::vector<const ProjectFile*> places{&file};
@@ -457,9 +464,10 @@ Entity ProjectIndex::fixture(const ProjectFile& file, std::string_view name, int
     if (it == place->by_name.end() || it->second->kind != SymbolKind::function ||
         !is_fixture(*place, *it->second))
       continue;
-    return fixture_value(*place, *it->second, depth);
+    *found_in = place;
+    return it->second;
   }
-  return {};
+  return nullptr;
 }
 
 Entity ProjectIndex::fixture_value(const ProjectFile& file, const PythonSymbol& function,

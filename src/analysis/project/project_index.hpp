@@ -77,6 +77,8 @@ class ProjectIndex {
   void finish(const std::vector<std::string>& roots);
 
   const ProjectFile* file(std::string_view path) const;
+  // Every file added, in the order of adding.
+  const std::vector<std::unique_ptr<ProjectFile>>& files() const { return files_; }
   const ProjectFile* module(std::string_view name) const;
 
   // The entity that `name` stands for at `line` of `file`: local bindings of the enclosing
@@ -100,6 +102,11 @@ class ProjectIndex {
                                     int depth = 0);
   // The class of self inside the symbol `scope` (a method, or the class itself).
   const PythonSymbol* class_of_self(const ProjectFile& file, const PythonSymbol* scope) const;
+  // The fixture function that a parameter `name` of a function in `file` receives: the file's
+  // own, else that of the nearest conftest.py above it; null when none is found.
+  const PythonSymbol* fixture_function(const ProjectFile& file, std::string_view name,
+                                       const ProjectFile** found_in) const;
+  bool is_fixture(const ProjectFile& file, const PythonSymbol& function) const;
   // The base classes of `cls` that resolve.
   const std::vector<Entity>& bases(const ProjectFile& file, const PythonSymbol& cls, int depth = 0);
 
@@ -112,7 +119,6 @@ class ProjectIndex {
   Entity fixture(const ProjectFile& file, std::string_view name, int depth);
   Entity fixture_value(const ProjectFile& file, const PythonSymbol& function, int depth);
   Entity returned_value(const ProjectFile& file, const PythonSymbol& function, int depth);
-  bool is_fixture(const ProjectFile& file, const PythonSymbol& function) const;
 
   std::vector<std::unique_ptr<ProjectFile>> files_;
   std::unordered_map<std::string_view, ProjectFile*> by_path_;

@@ -9,26 +9,13 @@
 #include <vector>
 
 #include "analysis/project/source_roots.hpp"
-#include "python/extract_module.hpp"
-#include "python/parsed_module.hpp"
+#include "support/python_snapshot.hpp"
 
 namespace velquorin {
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-RevisionSnapshot snapshot_of(const Files& files) {
-  RevisionSnapshot snapshot;
-  for (const auto& [path, text] : files) {
-    auto parsed = parse_module(path, text);
-    EXPECT_TRUE(parsed) << path;
-    if (!parsed) continue;
-    ModuleExtraction extraction = extract_module(*parsed);
-    record_parsed_module(snapshot, *parsed, std::move(extraction.symbols));
-    snapshot.references.append(std::move(extraction.references));
-  }
-  return snapshot;
-}
+using testing::Files;
+using testing::snapshot_of;
 
 // "path:line" of every hit on the symbol `path::qualified` of the head, callers then tests.
 std::vector<std::string> hits_on(const Files& code, const Files& tests, const std::string& path,
