@@ -84,6 +84,8 @@ class ProjectIndex {
   // The entity that `name` stands for at `line` of `file`: local bindings of the enclosing
   // function, its parameters (annotated, or fixtures of a test), then the module's own.
   Entity name_at(const ProjectFile& file, std::uint64_t line, std::string_view name, int depth = 0);
+  // True when `name` is a parameter or a local assignment of the function around `line`.
+  bool bound_in_function(const ProjectFile& file, std::uint64_t line, std::string_view name) const;
   // The same for a dotted expression such as pkg.mod.Class or self.client.
   Entity dotted_at(const ProjectFile& file, std::uint64_t line, std::string_view text,
                    int depth = 0);
@@ -119,6 +121,9 @@ class ProjectIndex {
   Entity fixture(const ProjectFile& file, std::string_view name, int depth);
   Entity fixture_value(const ProjectFile& file, const PythonSymbol& function, int depth);
   Entity returned_value(const ProjectFile& file, const PythonSymbol& function, int depth);
+  // What the decorators of `function` make of it: an instance of a decorating class, or of the
+  // first class a decorator's return annotation names.
+  Entity decorated_value(const Entity& function, int depth);
 
   std::vector<std::unique_ptr<ProjectFile>> files_;
   std::unordered_map<std::string_view, ProjectFile*> by_path_;

@@ -32,10 +32,16 @@ ReferenceTarget reference_target(ProjectIndex& index, const ProjectFile& file,
     }
     case ReferenceKind::attribute_call: {
       Entity owner;
-      if (!reference.unresolved && reference.target_module) {
+      // A parameter or local of the function hides an import of the same name, also one that
+      // the function itself makes (import a.b binds a, not b).
+      const std::string_view receiver = reference.receiver ? reference.receiver->view() : "";
+      const bool local = !receiver.empty() &&
+                         index.bound_in_function(file, reference.line,
+                                                 receiver.substr(0, receiver.find_first_of(".(")));
+      if (!reference.unresolved && reference.target_module && !local) {
         if (const ProjectFile* module = index.module(reference.target_module->view()))
           owner = {Entity::Kind::module, module, nullptr};
-      } else if (reference.receiver && reference.receiver->view() == "super()") {
+      } else if (receiver == "super()") {
         const ProjectFile* found_in = nullptr;
         if (const PythonSymbol* cls = index.class_of_self(file, file.scope_at(reference.line))) {
           for (const Entity& base : index.bases(file, *cls)) {
@@ -46,8 +52,8 @@ ReferenceTarget reference_target(ProjectIndex& index, const ProjectFile& file,
             }
           }
         }
-      } else if (reference.receiver) {
-        owner = index.value_expression(file, reference.line, reference.receiver->view());
+      } else if (!receiver.empty()) {
+        owner = index.value_expression(file, reference.line, receiver);
       }
       if (owner) {
         const Entity member = index.member(owner, reference.name);

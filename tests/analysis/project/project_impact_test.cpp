@@ -216,6 +216,28 @@ const Case kCases[] = {
      "util.py",
      "slugify",
      {"other.py:1"}},
+    {"decorated_function_takes_the_decorators_annotated_class",
+     {{"src/cli/core.py",
+       "from typing import Callable\n\n\nclass Group:\n    def command(self):\n"
+       "        return 1\n\n\ndef group() -> Callable[[Callable], Group]:\n"
+       "    return Group()\n"},
+      {"src/cli/app.py",
+       "from cli.core import group\n\n\n@group()\ndef main():\n    pass\n\n\n"
+       "@main.command()\ndef sub():\n    pass\n"}},
+     {},
+     "src/cli/core.py",
+     "Group.command",
+     {"src/cli/app.py:9"}},
+    {"a_parameter_hides_the_import_of_its_name",
+     {kApp,
+      kInit,
+      {"src/pkg/user.py",
+       "import os.path as app\n\n\ndef f(app: 'Flask'):\n    import a.app\n"
+       "    return app.open()\n\n\nfrom pkg.app import Flask\n"}},
+     {},
+     "src/pkg/app.py",
+     "Flask.open",
+     {"src/pkg/user.py:6"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ProjectResolution, ::testing::ValuesIn(kCases),
