@@ -396,6 +396,10 @@ Entity ProjectIndex::decorated_value(const Entity& function, int depth) {
   const auto it = function.file->decorators.find(function.symbol->start_line);
   if (it == function.file->decorators.end()) return {};
   for (std::string_view decorator : it->second) {
+    // A property stands for what its getter returns.
+    if (decorator == "property" || decorator == "cached_property" ||
+        decorator.ends_with(".cached_property"))
+      return call_result(function, depth + 1);
     const Entity callee = dotted_at(*function.file, kModuleLevel, decorator, depth + 1);
     if (callee.kind == Entity::Kind::class_object)
       return {Entity::Kind::instance, callee.file, callee.symbol};

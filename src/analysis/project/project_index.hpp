@@ -121,8 +121,8 @@ class ProjectIndex {
   Entity fixture(const ProjectFile& file, std::string_view name, int depth);
   Entity fixture_value(const ProjectFile& file, const PythonSymbol& function, int depth);
   Entity returned_value(const ProjectFile& file, const PythonSymbol& function, int depth);
-  // What the decorators of `function` make of it: an instance of a decorating class, or of the
-  // first class a decorator's return annotation names.
+  // What the decorators of `function` make of it: what a property's getter returns, an instance
+  // of a decorating class, or of the first class a decorator's return annotation names.
   Entity decorated_value(const Entity& function, int depth);
 
   std::vector<std::unique_ptr<ProjectFile>> files_;

@@ -228,6 +228,17 @@ const Case kCases[] = {
      "src/cli/core.py",
      "Group.command",
      {"src/cli/app.py:9"}},
+    {"property_return_annotation",
+     {kApp,
+      kInit,
+      {"src/pkg/user.py",
+       "from pkg.app import Flask\n\n\nclass User:\n    @property\n"
+       "    def app(self) -> Flask:\n        return Flask()\n\n"
+       "    def go(self):\n        return self.app.open()\n"}},
+     {},
+     "src/pkg/app.py",
+     "Flask.open",
+     {"src/pkg/user.py:10"}},
     {"a_parameter_hides_the_import_of_its_name",
      {kApp,
       kInit,
