@@ -202,7 +202,7 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
        "does not begin with '-'"},
       {"[tool.velquorin]\nformat = \"JSON\"\n",
        "pyproject.toml:2: invalid value for 'format' in [tool.velquorin]: expected one of "
-       "\"yaml\", \"json\", \"sarif\", \"github\", \"markdown\""},
+       "\"yaml\", \"json\", \"sarif\", \"github\", \"markdown\", \"pytest\""},
       {"[tool.velquorin]\ndetail = 2\n",
        "pyproject.toml:2: invalid value for 'detail' in [tool.velquorin]: expected one of "
        "\"normal\", \"verbose\", \"full\""},

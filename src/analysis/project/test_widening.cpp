@@ -130,6 +130,14 @@ TestWidening widen_tests(const CallGraph& graph, const ProjectIndex& head,
       if (graph.nodes[node]->path == path) out.tests.push_back(node);
   };
 
+  const std::unordered_set<std::string_view> test_paths(tests.paths.begin(), tests.paths.end());
+  std::unordered_set<std::string_view> with_symbol_changes;
+  for (const SymbolChange& change : changes)
+    with_symbol_changes.insert(change.path);
+  const auto has_symbol_change = [&](std::string_view path) {
+    return with_symbol_changes.contains(path);
+  };
+
   // Python files whose top level may have changed, by head path, with their base paths.
   std::unordered_set<std::string_view> head_paths;
   std::unordered_set<std::string_view> base_paths;
@@ -150,19 +158,24 @@ TestWidening widen_tests(const CallGraph& graph, const ProjectIndex& head,
       continue;
     }
     if (change.status == ChangeStatus::added || head.file(change.path) == nullptr) continue;
+    if (test_paths.contains(change.path)) {
+      // The base's test files are not read: a test file that changed outside every symbol
+      // selects its own tests.
+      if (!has_symbol_change(change.path)) {
+        select_in(change.path);
+        reasons.emplace_back(
+            change.path, change.path + " changed outside its tests: every test in " + change.path);
+      }
+      continue;
+    }
     modified.push_back(&change);
     head_paths.insert(change.path);
     base_paths.insert(change.old_path ? *change.old_path : change.path);
   }
 
   if (!modified.empty()) {
-    std::unordered_set<std::string_view> with_symbol_changes;
-    for (const SymbolChange& change : changes)
-      with_symbol_changes.insert(change.path);
     const auto base_facts = top_level_facts(before, base_paths);
-    auto head_facts = top_level_facts(after, head_paths);
-    for (auto& [path, facts] : top_level_facts(tests, head_paths))
-      head_facts[path] = std::move(facts);
+    const auto head_facts = top_level_facts(after, head_paths);
     const auto importers = imported_modules(tests);
     const std::vector<std::string> none;
     const auto facts_of = [&](const auto& map, std::string_view path) -> const auto& {
@@ -173,7 +186,7 @@ TestWidening widen_tests(const CallGraph& graph, const ProjectIndex& head,
       const std::string& base_path = change->old_path ? *change->old_path : change->path;
       const bool top_level_changed =
           facts_of(base_facts, base_path) != facts_of(head_facts, change->path);
-      if (!top_level_changed && with_symbol_changes.contains(change->path)) continue;
+      if (!top_level_changed && has_symbol_change(change->path)) continue;
       const std::string& module = head.file(change->path)->module;
       select_in(change->path);
       std::uint64_t modules = 0;

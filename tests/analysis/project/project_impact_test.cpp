@@ -217,7 +217,8 @@ const Case kCases[] = {
      "slugify",
      {"other.py:1"}},
     {"decorated_function_takes_the_decorators_annotated_class",
-     {{"src/cli/core.py",
+     {{"src/cli/__init__.py", ""},
+      {"src/cli/core.py",
        "from typing import Callable\n\n\nclass Group:\n    def command(self):\n"
        "        return 1\n\n\ndef group() -> Callable[[Callable], Group]:\n"
        "    return Group()\n"},

@@ -18,19 +18,19 @@ namespace {
 using testing::Files;
 using testing::snapshot_of;
 
-struct Run {
+struct Reached {
   std::vector<SymbolChange> changes;
   TestSelection selection;
 };
 
 // The transitive reach of the changes to `changed` (qualified names in `path` of the head).
-Run reach(const Files& code, const Files& tests, const std::string& path,
-          const std::vector<std::string>& changed, const Files& base_code = {},
-          const std::vector<FileChange>& file_changes = {}) {
+Reached reach(const Files& code, const Files& tests, const std::string& path,
+              const std::vector<std::string>& changed, const Files& base_code = {},
+              const std::vector<FileChange>& file_changes = {}) {
   const RevisionSnapshot before = snapshot_of(base_code.empty() ? code : base_code);
   const RevisionSnapshot after = snapshot_of(code);
   const RevisionSnapshot test_snapshot = snapshot_of(tests);
-  Run run;
+  Reached run;
   for (const std::string& qualified : changed) {
     SymbolChange& change = run.changes.emplace_back();
     change.path = path;
@@ -161,7 +161,7 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        {"tests/test_a.py::test_entry"}},
   };
   for (const EdgeCase& test_case : cases) {
-    const Run run = reach(test_case.code, test_case.tests, test_case.path, {test_case.changed});
+    const Reached run = reach(test_case.code, test_case.tests, test_case.path, {test_case.changed});
     EXPECT_EQ(run.selection.node_ids, test_case.selected) << test_case.name;
     EXPECT_EQ(run.selection.widened, 0u) << test_case.name;
   }
@@ -170,11 +170,11 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
 // A chained test names the caller of the changed symbol on its chain; a direct one is counted
 // and not listed again.
 TEST(TestReach, ChainedTestsNameTheFirstCallerAfterTheDirectOnes) {
-  const Run run = reach({kCore},
-                        {{"tests/test_a.py",
-                          "from pkg.core import entry, helper\n\n\ndef test_entry():\n"
-                          "    assert entry()\n\n\ndef test_helper():\n    assert helper()\n"}},
-                        "pkg/core.py", {"helper", "Base.run"});
+  const Reached run = reach({kCore},
+                            {{"tests/test_a.py",
+                              "from pkg.core import entry, helper\n\n\ndef test_entry():\n"
+                              "    assert entry()\n\n\ndef test_helper():\n    assert helper()\n"}},
+                            "pkg/core.py", {"helper", "Base.run"});
   ASSERT_TRUE(run.changes[0].chained_tests);
   const ChainedTests& helper = *run.changes[0].chained_tests;
   EXPECT_EQ(helper.direct, 1u);
@@ -195,7 +195,7 @@ TEST(TestReach, ChainedTestsNameTheFirstCallerAfterTheDirectOnes) {
 
 // A cycle of calls ends, and a recursive function still reaches its tests.
 TEST(TestReach, CyclesEnd) {
-  const Run run =
+  const Reached run =
       reach({{"pkg/loop.py",
               "def ping(n):\n    return pong(n - 1)\n\n\ndef pong(n):\n"
               "    return ping(n) if n else 0\n"}},
@@ -242,6 +242,12 @@ TEST(TestReach, WideningWhereTheGraphCannotBoundTheChange) {
        {{ChangeStatus::modified, "docs/index.md", {}}},
        {},
        {}},
+      {"a test file changed outside its tests selects its own tests",
+       code,
+       code,
+       {{ChangeStatus::modified, "tests/test_other.py", {}}},
+       {"tests/test_other.py::test_nothing"},
+       {"tests/test_other.py changed outside its tests: every test in tests/test_other.py"}},
       {"a changed module-level statement selects the importing test modules",
        {{"pkg/__init__.py", ""}, {"pkg/settings.py", "import os\n\nVALUE = os.getcwd()\n"}},
        code,
@@ -250,7 +256,7 @@ TEST(TestReach, WideningWhereTheGraphCannotBoundTheChange) {
        {"pkg/settings.py changed at module level: the tests of 1 importing module"}},
   };
   for (const WideningCase& test_case : cases) {
-    const Run run =
+    const Reached run =
         reach(test_case.code, tests, "", {}, test_case.base_code, test_case.file_changes);
     EXPECT_EQ(run.selection.node_ids, test_case.selected) << test_case.name;
     EXPECT_EQ(run.selection.widening, test_case.reasons) << test_case.name;
@@ -266,8 +272,8 @@ TEST(TestReach, AChangedFixtureSelectsTheTestsOfItsFile) {
                         "import pytest\n\n\n@pytest.fixture(autouse=True)\ndef db():\n"
                         "    return 1\n\n\ndef test_query():\n    assert True\n"},
                        {"tests/test_other.py", "def test_nothing():\n    assert True\n"}};
-  const Run run = reach({{"pkg/__init__.py", ""}}, tests, "tests/test_db.py", {"db"}, {},
-                        {{ChangeStatus::modified, "tests/test_db.py", {}}});
+  const Reached run = reach({{"pkg/__init__.py", ""}}, tests, "tests/test_db.py", {"db"}, {},
+                            {{ChangeStatus::modified, "tests/test_db.py", {}}});
   EXPECT_EQ(run.selection.node_ids, std::vector<std::string>{"tests/test_db.py::test_query"});
   EXPECT_EQ(run.selection.widening,
             std::vector<std::string>{"fixture tests/test_db.py::db changed: every test in "
