@@ -299,7 +299,8 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
       "--head <HEAD>",
       "Head ref used when RANGE is omitted [default: HEAD]",
       "--format <FORMAT>",
-      "Output format [default: yaml] [possible values: yaml, json, sarif, github, markdown]",
+      "Output format [default: yaml] [possible values: yaml, json, sarif, github, markdown, "
+      "pytest]",
       "--detail <DETAIL>",
       "Report detail level [default: normal] [possible values: normal, verbose, full]",
       "--json",

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "analysis/impact_rules.hpp"
 #include "analysis/project/reference_target.hpp"
 
 namespace velquorin {
@@ -135,6 +136,26 @@ class GraphBuilder {
     if (target.receiver.kind == Entity::Kind::instance)
       for (const PythonSymbol* override : overrides(target.receiver, reference.name))
         edge(caller, override);
+    // A receiver whose class the code does not show may be of any class that defines the
+    // method: every method of that name, unless the name is a common one.
+    if (reference.kind == ReferenceKind::attribute_call && !target.receiver &&
+        reached.kind == Entity::Kind::none && !is_common_name(reference.name) &&
+        !(reference.name.starts_with("__") && reference.name.ends_with("__")))
+      for (const PythonSymbol* method : methods_named(reference.name))
+        edge(caller, method);
+  }
+
+  const std::vector<const PythonSymbol*>& methods_named(std::string_view name) {
+    if (methods_by_name_.empty()) {
+      methods_by_name_.try_emplace({});  // marks the index as built
+      for (const auto& file : index_.files())
+        for (const PythonSymbol* symbol : file->symbols)
+          if (symbol->kind == SymbolKind::method)
+            methods_by_name_[symbol->qualified_name.name()].push_back(symbol);
+    }
+    static const std::vector<const PythonSymbol*> kNone;
+    const auto it = methods_by_name_.find(name);
+    return it == methods_by_name_.end() ? kNone : it->second;
   }
 
   // The definitions of `name` in the subclasses of the receiver's class, at every depth.
@@ -200,6 +221,7 @@ class GraphBuilder {
   std::unordered_map<std::pair<const PythonSymbol*, std::string>, std::vector<const PythonSymbol*>,
                      PairHash>
       overrides_;
+  std::unordered_map<std::string_view, std::vector<const PythonSymbol*>> methods_by_name_;
 };
 
 }  // namespace

@@ -48,6 +48,7 @@ ReferenceTarget reference_target(ProjectIndex& index, const ProjectFile& file,
             if (const PythonSymbol* method =
                     index.find_in_class(*base.file, *base.symbol, reference.name, &found_in)) {
               out.reached = {Entity::Kind::function, found_in, method};
+              out.receiver = {Entity::Kind::instance, &file, cls};
               break;
             }
           }
@@ -58,7 +59,7 @@ ReferenceTarget reference_target(ProjectIndex& index, const ProjectFile& file,
       if (owner) {
         const Entity member = index.member(owner, reference.name);
         if (is_definition(member)) out.reached = member;
-        if (owner.kind == Entity::Kind::instance) out.receiver = owner;
+        out.receiver = owner;
       }
       break;
     }

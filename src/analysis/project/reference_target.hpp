@@ -10,7 +10,8 @@ struct ReferenceTarget {
   // The class or function reached; kind none when nothing in the project binds a plain call's
   // name, opaque when the name is bound to something else.
   Entity reached;
-  // For an attribute call: the instance whose method is called, when the receiver shows one.
+  // For an attribute call: what the receiver stands for (a module, class, function or instance),
+  // when the code shows it.
   Entity receiver;
 };
 
