@@ -78,7 +78,16 @@ class GraphBuilder {
       if (parent != nullptr && parent != &symbol && parent->kind != SymbolKind::class_)
         edge(parent, &symbol);
     }
-    if (symbol.kind == SymbolKind::class_ || !test_paths_.contains(file.path)) return;
+    if (symbol.kind == SymbolKind::class_) {
+      // An instance of a context manager is most often made to be entered.
+      for (std::string_view name : {"__enter__", "__exit__", "__aenter__", "__aexit__"}) {
+        const ProjectFile* found_in = nullptr;
+        if (const PythonSymbol* method = index_.find_in_class(file, symbol, name, &found_in))
+          edge(&symbol, method);
+      }
+      return;
+    }
+    if (!test_paths_.contains(file.path)) return;
     // Fixtures by parameter name, for tests, fixtures and helpers of the test files alike.
     if (symbol.signature) {
       for (const Parameter& parameter : symbol.signature->parameters) {
@@ -132,6 +141,16 @@ class GraphBuilder {
                 index_.find_in_class(*reached.file, *reached.symbol, name, &found_in))
           edge(caller, method);
       }
+    }
+    if (reference.kind == ReferenceKind::call && target.receiver.kind == Entity::Kind::instance) {
+      // Calling an instance runs __call__ of its class or of a subclass.
+      const ProjectFile* found_in = nullptr;
+      if (const PythonSymbol* method = index_.find_in_class(
+              *target.receiver.file, *target.receiver.symbol, "__call__", &found_in))
+        edge(caller, method);
+      for (const PythonSymbol* override : overrides(target.receiver, "__call__"))
+        edge(caller, override);
+      return;
     }
     if (target.receiver.kind == Entity::Kind::instance)
       for (const PythonSymbol* override : overrides(target.receiver, reference.name))

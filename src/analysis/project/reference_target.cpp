@@ -27,6 +27,8 @@ ReferenceTarget reference_target(ProjectIndex& index, const ProjectFile& file,
         out.reached = bound;
       } else if (bound.kind != Entity::Kind::none) {
         out.reached.kind = Entity::Kind::opaque;
+        // Calling an instance calls its class's __call__.
+        if (bound.kind == Entity::Kind::instance) out.receiver = bound;
       }
       break;
     }

@@ -11,7 +11,7 @@ struct ReferenceTarget {
   // name, opaque when the name is bound to something else.
   Entity reached;
   // For an attribute call: what the receiver stands for (a module, class, function or instance),
-  // when the code shows it.
+  // when the code shows it. For a plain call of an instance: that instance.
   Entity receiver;
 };
 

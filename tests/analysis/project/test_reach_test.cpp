@@ -151,6 +151,33 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/table.py",
        "target",
        {"tests/test_table.py::test_dispatch"}},
+      {"calling an instance runs its class's __call__",
+       {{"pkg/cmd.py", "class Cmd:\n    def __call__(self):\n        return 1\n"}},
+       {{"tests/test_cmd.py",
+         "from pkg.cmd import Cmd\n\n\ndef test_call():\n    command = Cmd()\n"
+         "    assert command()\n\n\ndef test_make():\n    assert Cmd\n"}},
+       "pkg/cmd.py",
+       "Cmd.__call__",
+       {"tests/test_cmd.py::test_call"}},
+      {"a context manager is entered and left where it is made",
+       {{"pkg/ctx.py",
+         "class Ctx:\n    def __enter__(self):\n        return self\n\n"
+         "    def __exit__(self, *exc):\n        return False\n\n\n"
+         "def use():\n    with Ctx():\n        pass\n"}},
+       {{"tests/test_ctx.py", "from pkg.ctx import use\n\n\ndef test_use():\n    use()\n"}},
+       "pkg/ctx.py",
+       "Ctx.__exit__",
+       {"tests/test_ctx.py::test_use"}},
+      {"a receiver of unknown class reaches the methods of that name, not special ones",
+       {{"pkg/items.py",
+         "class Item:\n    def process_item(self):\n        return 1\n\n"
+         "    def __len__(self):\n        return 1\n\n\n"
+         "def handle(obj):\n    len(obj)\n    obj.__len__()\n    return obj.process_item()\n"}},
+       {{"tests/test_items.py",
+         "from pkg.items import handle\n\n\ndef test_handle():\n    assert handle(None)\n"}},
+       "pkg/items.py",
+       "Item.process_item",
+       {"tests/test_items.py::test_handle"}},
       {"a changed class through its construction",
        {kCore},
        {{"tests/test_a.py",
@@ -160,6 +187,10 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "Base",
        {"tests/test_a.py::test_entry"}},
   };
+  // Special methods are never reached by name alone.
+  const Reached special = reach(cases[cases.size() - 2].code, cases[cases.size() - 2].tests,
+                                "pkg/items.py", {"Item.__len__"});
+  EXPECT_TRUE(special.selection.node_ids.empty());
   for (const EdgeCase& test_case : cases) {
     const Reached run = reach(test_case.code, test_case.tests, test_case.path, {test_case.changed});
     EXPECT_EQ(run.selection.node_ids, test_case.selected) << test_case.name;
