@@ -85,8 +85,6 @@ std::string blast_radius_graph(const AnalysisReport& report) {
       }
       if (!site.chained) {
         graph.edge(symbol, "-.->", site.count, test);
-      } else if (site.via.empty()) {
-        graph.plain_edge(symbol, "-.->", test);
       } else {
         // A chained test hangs off the first caller on its chain.
         const std::string caller = graph.node(site.via, site.via, 'c', "");

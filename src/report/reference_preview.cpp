@@ -142,14 +142,14 @@ PreviewSites chained_test_sites(const ChainedTests& tests, bool in_changed_file,
     site.line = test.line;
     site.count = 1;
     site.chained = true;
-    if (test.via)
-      site.via = decode_utf8_lossy(*test.via_path) + "::" + decode_utf8_lossy(*test.via);
+    site.via = decode_utf8_lossy(test.via_path.value_or(test.path)) +
+               "::" + decode_utf8_lossy(test.via.value_or(test.qualified_name));
   }
   return out;
 }
 
 std::string preview_text(const PreviewSite& site) {
-  if (site.chained) return site.via.empty() ? site.label : site.label + " (via " + site.via + ")";
+  if (site.chained) return site.label + " (via " + site.via + ")";
   std::string text;
   text.reserve(site.label.size() + 20);
   text.append(site.label)

@@ -68,8 +68,8 @@ struct PreviewSite {
   std::string raw_path;  // the path's bytes as git stores them
   std::uint64_t line = 0;
   std::uint64_t count = 0;
-  // A test reached through a chain: shown without a count, after the first caller `via` of the
-  // symbol on it (empty when the test reaches the symbol itself).
+  // A test reached through a chain: shown without a count, with the first caller `via` of the
+  // symbol on it.
   bool chained = false;
   std::string via;
 };

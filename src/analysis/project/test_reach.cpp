@@ -161,10 +161,8 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
       entry.qualified_name = test->qualified_name.str();
       entry.line = test->start_line;
       entry.in_changed_file = changed_paths.contains(test->path);
-      if (graph.nodes[origin] != test) {
-        entry.via_path = graph.nodes[origin]->path;
-        entry.via = graph.nodes[origin]->qualified_name.str();
-      }
+      entry.via_path = graph.nodes[origin]->path;
+      entry.via = graph.nodes[origin]->qualified_name.str();
       chained.transitive.push_back(std::move(entry));
     }
     change.chained_tests = std::move(chained);

@@ -213,6 +213,16 @@ TEST(TestReach, ChainedTestsNameTheFirstCallerAfterTheDirectOnes) {
   EXPECT_EQ(helper.transitive[0].qualified_name, "test_entry");
   EXPECT_EQ(helper.transitive[0].via, "entry");
   EXPECT_EQ(helper.transitive[0].via_path, "pkg/core.py");
+  // A test that names the changed fixture is its own first caller.
+  const Reached fixture = reach({kCore},
+                                {{"tests/conftest.py",
+                                  "import pytest\n\n\n@pytest.fixture\ndef ready():\n"
+                                  "    return True\n"},
+                                 {"tests/test_c.py", "def test_ready(ready):\n    assert ready\n"}},
+                                "tests/conftest.py", {"ready"});
+  ASSERT_EQ(fixture.changes[0].chained_tests->transitive.size(), 1u);
+  EXPECT_EQ(fixture.changes[0].chained_tests->transitive[0].via, "test_ready");
+  EXPECT_EQ(fixture.changes[0].chained_tests->transitive[0].via_path, "tests/test_c.py");
 
   const ChainedTests& run_method = *run.changes[1].chained_tests;
   EXPECT_EQ(run_method.direct, 0u);
