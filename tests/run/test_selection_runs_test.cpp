@@ -93,20 +93,23 @@ TEST_F(TestSelectionRuns, ReportsListChainedTestsAfterDirectOnes) {
   // The review's picture hangs the chained test off its first caller with a dashed edge.
   const auto markdown =
       run_velquorin(repo.dir(), {"--test-reach", "transitive", "--format", "markdown", "main"});
-  EXPECT_NE(markdown.out.find("c2[\"pkg/core.py::helper\"]\n  c2 -.-> t1\n"), std::string::npos)
+  EXPECT_NE(markdown.out.find("  c1[\"pkg/core.py::helper\"]\n"), std::string::npos)
       << markdown.out;
+  EXPECT_NE(markdown.out.find("  s0 -.->|1| t2\n"), std::string::npos) << markdown.out;
+  EXPECT_NE(markdown.out.find("  c1 -.-> t3\n"), std::string::npos) << markdown.out;
 }
 
 TEST_F(TestSelectionRuns, WideningIsReportedAndCounted) {
   repo.write("tests/data/sample.json", "{}\n");
-  const auto run =
-      run_velquorin(repo.dir(), {"--format", "pytest", "--test-reach", "transitive", "main"});
+  repo.commit("data");
+  const auto run = run_velquorin(
+      repo.dir(), {"--format", "pytest", "--test-reach", "transitive", "HEAD~1..HEAD"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "tests/test_core.py::test_target\ntests/test_core.py::TestHelper::test_helper\n"
             "tests/test_other.py::test_nothing\n");
   EXPECT_EQ(run.err, "selected 3 of 3 tests, 3 widened\n");
-  const auto report = run_velquorin(repo.dir(), {"--test-reach", "transitive", "main"});
+  const auto report = run_velquorin(repo.dir(), {"--test-reach", "transitive", "HEAD~1..HEAD"});
   EXPECT_NE(report.out.find("widened_tests:\n- tests/data/sample.json changed: every test below "
                             "tests/\n"),
             std::string::npos)
