@@ -71,8 +71,7 @@ struct ChainedTest {
   std::string path;
   std::string qualified_name;
   std::uint64_t line = 0;
-  // The first caller of the changed symbol on the chain (the test itself when its own step is a
-  // fixture parameter or an override); always set by the reach, absent only in hand-made records.
+  // The first caller of the changed symbol on the chain; absent when it is the test itself.
   std::optional<std::string> via_path;
   std::optional<std::string> via;
   bool in_changed_file = false;
