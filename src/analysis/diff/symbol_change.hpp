@@ -71,7 +71,7 @@ struct ChainedTest {
   std::string path;
   std::string qualified_name;
   std::uint64_t line = 0;
-  // The first caller of the changed symbol on the chain; absent when it is the test itself.
+  // The first caller of the changed symbol on the chain: the test itself for a fixture step.
   std::optional<std::string> via_path;
   std::optional<std::string> via;
   bool in_changed_file = false;
