@@ -110,8 +110,8 @@ TEST_F(TestSelectionRuns, WideningIsReportedAndCounted) {
             "tests/test_other.py::test_nothing\n");
   EXPECT_EQ(run.err, "selected 3 of 3 tests, 3 widened\n");
   const auto report = run_velquorin(repo.dir(), {"--test-reach", "transitive", "HEAD~1..HEAD"});
-  EXPECT_NE(report.out.find("widened_tests:\n- tests/data/sample.json changed: every test below "
-                            "tests/\n"),
+  EXPECT_NE(report.out.find("widened_tests:\n- 'tests/data/sample.json changed: every test below "
+                            "tests/'\n"),
             std::string::npos)
       << report.out;
 }
