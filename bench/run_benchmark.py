@@ -12,6 +12,10 @@ median wall time and peak memory of:
   commit-warm    the same with a warm record cache (every file version cached)
   project        velquorin main..feature --resolution project, record cache off
   project-cold   the same with an empty record cache
+  transitive     velquorin main..feature --test-reach transitive (project resolution and the
+                 chains to the tests), record cache off
+  transitive-cold
+                 the same with an empty record cache
   worktree       velquorin main (the working tree holds the head revision), cache off
   worktree-cold  the same with an empty record cache
   worktree-warm  the same with a warm record cache
@@ -302,6 +306,8 @@ def measure(args, repo, commit, worktree, caches, cold, warm, remote, fresh_cold
         ("commit-warm", commit, warm, None, None),
         ("project", commit + ["--resolution", "project"], None, None, None),
         ("project-cold", commit + ["--resolution", "project"], cold, fresh_cold, None),
+        ("transitive", commit + ["--test-reach", "transitive"], None, None, None),
+        ("transitive-cold", commit + ["--test-reach", "transitive"], cold, fresh_cold, None),
         ("worktree", worktree, None, None, None),
         ("worktree-cold", worktree, cold, fresh_cold, None),
         ("worktree-warm", worktree, warm, None, None),
@@ -370,6 +376,8 @@ def measure(args, repo, commit, worktree, caches, cold, warm, remote, fresh_cold
     ratio("commit-down / commit-cold:", "commit-down", "commit-cold")
     ratio("project / commit:", "project", "commit")
     ratio("project-cold / commit-cold:", "project-cold", "commit-cold")
+    ratio("transitive / project:", "transitive", "project")
+    ratio("transitive-cold / project-cold:", "transitive-cold", "project-cold")
 
 
 if __name__ == "__main__":

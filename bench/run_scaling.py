@@ -30,11 +30,17 @@ each ratio near 2):
   subclasses
             one file with a chain of N classes, each a subclass of the one before, each with a
             method calling self.m() and super().m() of the changed method of the first
+  call_chain
+            one file with N functions, each calling the next and the last the changed function,
+            and a test calling the first (with --test-reach transitive, a chain N calls long)
+  fan_in    N functions each calling the changed function, and a test file with N tests, each
+            calling one of them (with --test-reach transitive, N chained tests)
 
 Usage: bench/run_scaling.py [--runs N] [--binary PATH] [--previous PATH]
                             [--shapes chain,functions,calls,import_calls,long_caller,long_path,
-                                      long_class,reexports,subclasses]
+                                      long_class,reexports,subclasses,call_chain,fan_in]
                             [--max-size N] [--timeout S] [--resolution names|project]
+                            [--test-reach direct|transitive]
 
 --previous runs an earlier executable on the same repositories, side by side; --max-size
 leaves out the sizes above N for it (an earlier, quadratic build may need minutes and
@@ -61,6 +67,8 @@ SHAPES = {
     "long_class": [5_000, 10_000, 20_000, 40_000],
     "reexports": [1_000, 2_000, 4_000, 8_000],
     "subclasses": [5_000, 10_000, 20_000, 40_000],
+    "call_chain": [5_000, 10_000, 20_000, 40_000],
+    "fan_in": [5_000, 10_000, 20_000, 40_000],
 }
 
 # Paths longer than this are put in the index and the commit without a file in the working tree.
@@ -144,6 +152,22 @@ def base_and_head(shape, n):
                 "        return super().m()\n\n\n" % (i, i - 1, i) for i in range(1, n))
             return text
         return {"pkg/tree.py": classes(1)}, {"pkg/tree.py": classes(2)}
+    if shape == "call_chain":
+        chain = "from pkg.util import target\n\n\n" + "".join(
+            "def f%d(value):\n    return f%d(value)\n\n\n" % (i, i + 1) for i in range(n - 1))
+        chain += "def f%d(value):\n    return target(value)\n" % (n - 1)
+        test = "from pkg.chain import f0\n\n\ndef test_chain():\n    assert f0(1)\n"
+        files = {"pkg/chain.py": chain, "tests/test_chain.py": test}
+        return ({**files, "pkg/util.py": target_source(1)},
+                {**files, "pkg/util.py": target_source(2)})
+    if shape == "fan_in":
+        callers = "from pkg.util import target\n\n\n" + "".join(
+            "def c%d(value):\n    return target(value)\n\n\n" % i for i in range(n))
+        tests = "from pkg import callers\n\n\n" + "".join(
+            "def test_c%d():\n    assert callers.c%d(1)\n\n\n" % (i, i) for i in range(n))
+        files = {"pkg/callers.py": callers, "tests/test_callers.py": tests}
+        return ({**files, "pkg/util.py": target_source(1)},
+                {**files, "pkg/util.py": target_source(2)})
     raise ValueError(shape)
 
 
@@ -222,6 +246,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=600.0, help="seconds per run")
     parser.add_argument("--shapes", default=",".join(SHAPES))
     parser.add_argument("--resolution", default="names", choices=("names", "project"))
+    parser.add_argument("--test-reach", default="direct", choices=("direct", "transitive"))
     args = parser.parse_args()
 
     binaries = [("current", args.binary)]
@@ -246,7 +271,9 @@ def main():
                         result = measure(
                             [binary, "--allow-parse-errors", "main..feature"] +
                             (["--resolution", args.resolution]
-                             if args.resolution != "names" else []),
+                             if args.resolution != "names" else []) +
+                            (["--test-reach", args.test_reach]
+                             if args.test_reach != "direct" else []),
                             repo, args.runs, args.timeout)
                     if result is None:
                         row += " | %-8s %8s %6s %8s %6s %9s %6s" % ("", "-", "", "-", "", "-", "")

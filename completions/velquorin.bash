@@ -11,7 +11,7 @@
 declare -gA _velquorin_values=(
   [--base]=@refs
   [--head]=@head-refs
-  [--format]='yaml json sarif github markdown'
+  [--format]='yaml json sarif github markdown pytest'
   [--detail]='normal verbose full'
   [--limit]=all
   [--caller-preview-limit]=@none
@@ -20,6 +20,7 @@ declare -gA _velquorin_values=(
   [--fail-on]=@signals
   [--config]=@files
   [--resolution]='names project'
+  [--test-reach]='direct transitive'
 )
 # Options without a value.
 declare -ga _velquorin_flags=(--json --verbose --allow-parse-errors --no-config --help)

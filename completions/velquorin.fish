@@ -64,7 +64,7 @@ end
 complete -c velquorin -f
 complete -c velquorin -n '__velquorin_unused base' -l base -x -a '(__velquorin_refs)' -d 'Base ref used when RANGE is omitted'
 complete -c velquorin -n '__velquorin_unused head' -l head -x -a '(__velquorin_refs; echo :worktree)' -d 'Head ref used when RANGE is omitted'
-complete -c velquorin -n '__velquorin_unused format json' -l format -x -a 'yaml json sarif github markdown' -d 'Output format'
+complete -c velquorin -n '__velquorin_unused format json' -l format -x -a 'yaml json sarif github markdown pytest' -d 'Output format'
 complete -c velquorin -n '__velquorin_unused detail' -l detail -x -a 'normal verbose full' -d 'Report detail level'
 complete -c velquorin -n '__velquorin_unused json format' -l json -d 'Emit the same report model as JSON'
 complete -c velquorin -n '__velquorin_unused verbose' -l verbose -d 'Include per-item facts'
@@ -77,5 +77,6 @@ complete -c velquorin -n '__velquorin_unused fail-on' -l fail-on -x -a '(__velqu
 complete -c velquorin -n '__velquorin_unused config no-config' -l config -r -F -d 'Read settings from [tool.velquorin] in this TOML file'
 complete -c velquorin -n '__velquorin_unused no-config config' -l no-config -d 'Read no settings file'
 complete -c velquorin -n '__velquorin_unused resolution' -l resolution -x -a 'names project' -d 'How references reach a changed symbol'
+complete -c velquorin -n '__velquorin_unused test-reach' -l test-reach -x -a 'direct transitive' -d 'Which tests reach a change: direct callers, or through chains'
 complete -c velquorin -s h -l help -d 'Print help'
 complete -c velquorin -n 'not string match -q -- "-*" (commandline -ct)' -a '(__velquorin_range)' -d 'git ref'

@@ -11,4 +11,13 @@ enum class Resolution {
   project,
 };
 
+// Which tests a changed symbol lists.
+enum class TestReach {
+  // The tests that reference it themselves.
+  direct,
+  // Also the tests from which a chain of calls, fixtures and set-up methods in the head
+  // revision leads to it; works on project resolution.
+  transitive,
+};
+
 }  // namespace velquorin

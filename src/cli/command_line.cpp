@@ -114,7 +114,16 @@ RunOptions resolve_options(const Cli& cli) {
   options.config = cli.config;
   options.no_config = cli.no_config;
   options.resolution = cli.resolution;
+  options.test_reach = cli.test_reach;
   return options;
+}
+
+std::string settle_test_reach(RunOptions& options) {
+  if (options.test_reach != TestReach::transitive) return "";
+  if (options.resolution == Resolution::names && options.resolution_explicit)
+    return "test reach \"transitive\" cannot be used with resolution \"names\"";
+  options.resolution = Resolution::project;
+  return "";
 }
 
 }  // namespace velquorin

@@ -29,6 +29,7 @@ struct Cli {
   std::optional<std::string> config;
   bool no_config = false;
   Resolution resolution = Resolution::names;
+  TestReach test_reach = TestReach::direct;
 };
 
 // A value-validation failure; the message is the program's own text.
@@ -58,6 +59,10 @@ RevisionRange resolve_range(const std::optional<std::string>& range, const std::
                             const std::string& head);
 
 RunOptions resolve_options(const Cli& cli);
+
+// Makes transitive test reach imply project resolution; the error text when the resolution was
+// chosen as names, else empty.
+std::string settle_test_reach(RunOptions& options);
 
 // Outcome of parsing the process arguments: options to run with, or an exit with text
 // already decided (help on standard output with status 0, usage errors on standard error

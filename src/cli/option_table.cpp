@@ -13,7 +13,7 @@ const std::vector<OptionSpec>& option_table() {
        "--format",
        "FORMAT",
        "yaml",
-       {"yaml", "json", "sarif", "github", "markdown"},
+       {"yaml", "json", "sarif", "github", "markdown", "pytest"},
        "Output format"},
       {OptionId::detail,
        "--detail",
@@ -78,6 +78,13 @@ const std::vector<OptionSpec>& option_table() {
        "names",
        {"names", "project"},
        "How callers and tests are resolved: by names and imports, or through the project"},
+      {OptionId::test_reach,
+       "--test-reach",
+       "TEST_REACH",
+       "direct",
+       {"direct", "transitive"},
+       "Which tests reach a change: those that call it, or also those that reach it through a "
+       "chain of calls and fixtures (implies --resolution project)"},
   };
   return table;
 }

@@ -24,6 +24,7 @@ enum class OptionId {
   config,
   no_config,
   resolution,
+  test_reach,
 };
 
 struct OptionSpec {

@@ -15,7 +15,8 @@
 
 namespace velquorin {
 
-enum class OutputFormat { yaml, json, sarif, github, markdown };
+// pytest: the selected tests as pytest node ids, one a line, instead of a report.
+enum class OutputFormat { yaml, json, sarif, github, markdown, pytest };
 
 struct RunOptions {
   std::string repo = ".";
@@ -27,6 +28,9 @@ struct RunOptions {
   std::uint64_t caller_preview_limit = 4;
   bool allow_parse_errors = false;
   Resolution resolution = Resolution::names;
+  // The resolution was chosen (command line or setting) rather than left at its default.
+  bool resolution_explicit = false;
+  TestReach test_reach = TestReach::direct;
   // The base was chosen (RANGE, --base, a setting); otherwise the run may discover another
   // when "main" names no commit.
   bool base_explicit = false;

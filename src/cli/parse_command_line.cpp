@@ -76,6 +76,8 @@ std::string apply_value(Cli& cli, const OptionSpec& spec, const std::string& val
         cli.format = OutputFormat::github;
       } else if (value == "markdown") {
         cli.format = OutputFormat::markdown;
+      } else if (value == "pytest") {
+        cli.format = OutputFormat::pytest;
       } else {
         return invalid_choice(value, spec);
       }
@@ -85,6 +87,15 @@ std::string apply_value(Cli& cli, const OptionSpec& spec, const std::string& val
         cli.resolution = Resolution::names;
       } else if (value == "project") {
         cli.resolution = Resolution::project;
+      } else {
+        return invalid_choice(value, spec);
+      }
+      return "";
+    case OptionId::test_reach:
+      if (value == "direct") {
+        cli.test_reach = TestReach::direct;
+      } else if (value == "transitive") {
+        cli.test_reach = TestReach::transitive;
       } else {
         return invalid_choice(value, spec);
       }
@@ -228,6 +239,8 @@ std::variant<RunOptions, CliExit> parse_command_line(const std::vector<std::stri
   RunOptions options = resolve_options(cli);
   options.given = seen;
   if (seen.count(OptionId::base) > 0) options.base_explicit = true;
+  if (seen.count(OptionId::resolution) > 0) options.resolution_explicit = true;
+  if (std::string reach = settle_test_reach(options); !reach.empty()) return usage_error(reach);
   const std::string base_source =
       cli.range ? std::string(kRangeDisplay) : option_display(option_spec(OptionId::base));
   const std::string head_source =

@@ -65,16 +65,17 @@ struct Choice {
   Value value;
 };
 
-constexpr Choice<OutputFormat> kFormats[] = {{"yaml", OutputFormat::yaml},
-                                             {"json", OutputFormat::json},
-                                             {"sarif", OutputFormat::sarif},
-                                             {"github", OutputFormat::github},
-                                             {"markdown", OutputFormat::markdown}};
+constexpr Choice<OutputFormat> kFormats[] = {
+    {"yaml", OutputFormat::yaml},         {"json", OutputFormat::json},
+    {"sarif", OutputFormat::sarif},       {"github", OutputFormat::github},
+    {"markdown", OutputFormat::markdown}, {"pytest", OutputFormat::pytest}};
 constexpr Choice<DetailLevel> kDetails[] = {{"normal", DetailLevel::normal},
                                             {"verbose", DetailLevel::verbose},
                                             {"full", DetailLevel::full}};
 constexpr Choice<Resolution> kResolutions[] = {{"names", Resolution::names},
                                                {"project", Resolution::project}};
+constexpr Choice<TestReach> kTestReaches[] = {{"direct", TestReach::direct},
+                                              {"transitive", TestReach::transitive}};
 
 template <typename Value, std::size_t N>
 std::string one_of(const Choice<Value> (&choices)[N]) {
@@ -206,6 +207,12 @@ Problem read_exclude(const toml::node& node, RunOptions& options) {
   return problem;
 }
 
+Problem read_resolution(const toml::node& node, RunOptions& options) {
+  Problem problem = read_choice<&RunOptions::resolution, kResolutions>(node, options);
+  if (problem.empty()) options.resolution_explicit = true;
+  return problem;
+}
+
 // One key of the table: its name, the command-line options that override it, and its reader.
 struct SettingKey {
   std::string_view name;
@@ -223,7 +230,8 @@ const std::vector<SettingKey>& setting_keys() {
       {"allow-parse-errors", {OptionId::allow_parse_errors}, read_allow_parse_errors},
       {"source-roots", {}, read_source_roots},
       {"exclude", {}, read_exclude},
-      {"resolution", {OptionId::resolution}, read_choice<&RunOptions::resolution, kResolutions>},
+      {"resolution", {OptionId::resolution}, read_resolution},
+      {"test-reach", {OptionId::test_reach}, read_choice<&RunOptions::test_reach, kTestReaches>},
   };
   return keys;
 }
@@ -298,6 +306,8 @@ Status apply_settings(RunOptions& options, std::string_view text, const std::str
                    {}};
     }
   }
+  if (std::string reach = settle_test_reach(options); !reach.empty())
+    return Error{shown + ": " + reach, {}};
   return ok_status();
 }
 

@@ -4,6 +4,7 @@
 #include "report/blast_radius_graph.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "report/markdown_text.hpp"
 
@@ -35,6 +36,11 @@ class Graph {
     lines_ += "    " + from + " --- " + to + "\n";
   }
 
+  // A dashed arrow: a test reached through a chain of calls.
+  void chained_edge(const std::string& from, const std::string& to) {
+    lines_ += "    " + from + " -.-> " + to + "\n";
+  }
+
   bool full() const { return nodes_ >= kGraphNodes; }
   std::string& lines() { return lines_; }
 
@@ -46,12 +52,14 @@ class Graph {
 // The sites of one item, in the subgraph `symbol` opened; returns how many were not drawn.
 std::uint64_t draw_item(Graph& graph, const ReportItem& item, const std::string& symbol) {
   std::uint64_t not_drawn = 0;
+  std::map<std::string, std::string> caller_ids;  // label -> node id, for chained tests
   for (const PreviewSite& site : item.origin.caller_sites) {
     const std::string caller = graph.node(site.label, 'c', site.changed ? "inside" : "");
     if (caller.empty()) {
       ++not_drawn;
       continue;
     }
+    caller_ids.emplace(site.label, caller);
     graph.edge(symbol, site.count, caller);
   }
   for (const PreviewSite& site : item.origin.test_sites) {
@@ -60,7 +68,13 @@ std::uint64_t draw_item(Graph& graph, const ReportItem& item, const std::string&
       ++not_drawn;
       continue;
     }
-    graph.edge(symbol, site.count, test);
+    if (!site.chained) {
+      graph.edge(symbol, site.count, test);
+      continue;
+    }
+    // A chained test hangs off the first caller on its chain when that caller is drawn.
+    const auto via = caller_ids.find(site.via);
+    graph.chained_edge(via != caller_ids.end() ? via->second : symbol, test);
   }
   const std::uint64_t cut = item.origin.caller_labels + item.origin.test_labels -
                             item.origin.caller_sites.size() - item.origin.test_sites.size();

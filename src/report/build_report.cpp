@@ -100,6 +100,7 @@ AnalysisReport build_report(const AnalysisResult& result, DetailLevel detail, It
   mark_changed_callers(report.inspect, changes);
 
   report.omitted = summarize_omitted(total, high, shown.size());
+  if (result.test_selection) report.widened_tests = result.test_selection->widening;
   return report;
 }
 

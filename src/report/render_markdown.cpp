@@ -176,6 +176,9 @@ std::string item_details(std::size_t number, const ReportItem& item) {
            std::to_string(facts.references.after) + ", delta " +
            std::to_string(facts.references.delta) + "; in tests " +
            std::to_string(facts.test_references_after) + "\n";
+    if (facts.direct_tests && facts.transitive_tests)
+      out += "- **tests reached**: " + std::to_string(*facts.direct_tests) + " direct, " +
+             std::to_string(*facts.transitive_tests) + " through a chain\n";
   }
   out += "\n</details>\n";
   return out;

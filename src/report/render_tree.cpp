@@ -67,6 +67,8 @@ Tree facts_tree(const ReportFacts& facts) {
   references["delta"] = facts.references.delta;
   tree["references"] = std::move(references);
   tree["test_references_after"] = facts.test_references_after;
+  if (facts.direct_tests) tree["direct_tests"] = *facts.direct_tests;
+  if (facts.transitive_tests) tree["transitive_tests"] = *facts.transitive_tests;
   return tree;
 }
 
@@ -110,6 +112,7 @@ nlohmann::ordered_json report_tree(const AnalysisReport& report) {
     tree["inspect"] = std::move(inspect);
   }
   if (report.omitted) tree["omitted"] = omitted_tree(*report.omitted);
+  add_optional_list(tree, "widened_tests", report.widened_tests);
   return tree;
 }
 

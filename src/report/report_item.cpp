@@ -40,6 +40,10 @@ ReportFacts build_facts(const SymbolChange& change) {
   facts.references.after = change.after_impact.reference_count;
   facts.references.delta = change.reference_delta;
   facts.test_references_after = change.test_impact.reference_count;
+  if (change.chained_tests) {
+    facts.direct_tests = change.chained_tests->direct;
+    facts.transitive_tests = change.chained_tests->transitive.size();
+  }
   return facts;
 }
 
@@ -112,6 +116,18 @@ ReportItem build_report_item(const SymbolChange& change, DetailLevel detail,
       preview_reference_sites(tests, false, detail, caller_preview_limit);
   item.changed_tests = preview_texts(changed_tests);
   item.unchanged_tests = preview_texts(unchanged_tests);
+  // Chained tests follow the direct ones of their list.
+  PreviewSites chained_changed;
+  PreviewSites chained_unchanged;
+  if (change.chained_tests) {
+    chained_changed = chained_test_sites(*change.chained_tests, true, detail, caller_preview_limit);
+    chained_unchanged =
+        chained_test_sites(*change.chained_tests, false, detail, caller_preview_limit);
+    for (std::string& text : preview_texts(chained_changed))
+      item.changed_tests.push_back(std::move(text));
+    for (std::string& text : preview_texts(chained_unchanged))
+      item.unchanged_tests.push_back(std::move(text));
+  }
   if (item.changed_tests.empty() && item.unchanged_tests.empty() &&
       change.has_signal(ReviewSignal::implementation_changed_without_test_movement)) {
     item.tests = "no direct test references found";
@@ -126,7 +142,9 @@ ReportItem build_report_item(const SymbolChange& change, DetailLevel detail,
   item.changed_callers = preview_texts(changed_callers);
 
   item.origin = build_origin(change);
-  for (const PreviewSites* sites : {&changed_tests, &unchanged_tests}) {
+  for (const PreviewSites* sites :
+       {&changed_tests, &unchanged_tests, static_cast<const PreviewSites*>(&chained_changed),
+        static_cast<const PreviewSites*>(&chained_unchanged)}) {
     item.origin.test_sites.insert(item.origin.test_sites.end(), sites->shown.begin(),
                                   sites->shown.end());
     item.origin.test_labels += sites->total;

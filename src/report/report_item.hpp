@@ -38,9 +38,15 @@ struct PreviewSites {
 PreviewSites preview_reference_sites(const std::vector<ReferenceHit>& hits, bool in_changed_file,
                                      DetailLevel detail, std::uint64_t caller_preview_limit);
 
-// "label (N callsites)"; the list adds "+N more" when labels were cut.
+// "label (N callsites)", or "path::test (via path::caller)" for a chained test; the list adds
+// "+N more" when labels were cut.
 std::string preview_text(const PreviewSite& site);
 std::vector<std::string> preview_texts(const PreviewSites& sites);
+
+// The chained tests in changed files or in unchanged ones, in path and line order, cut like
+// the previews.
+PreviewSites chained_test_sites(const ChainedTests& tests, bool in_changed_file, DetailLevel detail,
+                                std::uint64_t caller_preview_limit);
 
 std::vector<std::string> preview_references(const std::vector<ReferenceHit>& hits,
                                             bool in_changed_file, DetailLevel detail,

@@ -55,6 +55,10 @@ struct ReportFacts {
   std::vector<std::string> signals;  // written even when empty
   ReferenceCounts references;
   std::uint64_t test_references_after = 0;
+  // Transitive test reach only: distinct tests that reference the symbol, and those reached
+  // through a chain.
+  std::optional<std::uint64_t> direct_tests;
+  std::optional<std::uint64_t> transitive_tests;
 };
 
 // One shown call-site label with where its first hit is: the preview text's label and count,
@@ -65,6 +69,10 @@ struct PreviewSite {
   std::uint64_t line = 0;
   std::uint64_t count = 0;
   bool changed = false;  // a caller that is itself one of the range's changed symbols
+  // A test reached through a chain: shown without a count, with the first caller `via` of the
+  // symbol on it.
+  bool chained = false;
+  std::string via;
 };
 
 // What the renderers that point at code (SARIF, workflow annotations, Markdown) need beyond
@@ -108,6 +116,8 @@ struct AnalysisReport {
   std::optional<std::string> note;
   std::vector<ReportItem> inspect;  // omitted when empty
   std::optional<OmittedSummary> omitted;
+  // Transitive test reach: why tests were selected beyond the call graph; omitted when empty.
+  std::vector<std::string> widened_tests;
 };
 
 }  // namespace velquorin

@@ -26,6 +26,25 @@ int fail(const Error& error) {
   return 1;
 }
 
+// The selected tests, one node id a line on standard output, and their counts on standard
+// error; nothing on standard output for an empty selection.
+int print_selection(const TestSelection& selection) {
+  if (!selection.node_ids.empty()) {
+    std::string text;
+    for (const std::string& id : selection.node_ids) {
+      if (!text.empty()) text += '\n';
+      text += id;
+    }
+    // The last line's newline comes with the printing.
+    Status printed = print_report(text);
+    if (!printed) return fail(printed.error());
+  }
+  write_all(STDERR_FILENO, "selected " + std::to_string(selection.node_ids.size()) + " of " +
+                               std::to_string(selection.total) + " tests, " +
+                               std::to_string(selection.widened) + " widened\n");
+  return 0;
+}
+
 // The run after the command line: what it leaves to the repository (the top level to work in,
 // so that a run from a subfolder sees the whole repository; the settings file found there; the
 // base revision), then analysis, report, output. `step` names what it is doing.
@@ -59,6 +78,11 @@ int run_options(RunOptions given, const char*& step) {
   static const AnalysisResult* kept = nullptr;
   kept = new AnalysisResult(std::move(*result));
 
+  if (options.format == OutputFormat::pytest) {
+    progress_line.finish();
+    return print_selection(*kept->test_selection);
+  }
+
   step = "building the report";
   const AnalysisReport report =
       build_report(*kept, options.detail, options.limit, options.caller_preview_limit);
@@ -78,6 +102,7 @@ int run_options(RunOptions given, const char*& step) {
     case OutputFormat::markdown:
       text = render_markdown(report, MarkdownSettings{options.link_base, kMarkdownMaxBytes});
       break;
+    case OutputFormat::pytest:  // printed above
     case OutputFormat::yaml: {
       auto yaml = render_yaml(report);
       if (!yaml) return fail(yaml.error());

@@ -116,12 +116,17 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
 
   result.symbol_changes =
       diff_symbols(result.before.symbols, result.after.symbols, result.file_changes);
-  if (options.resolution == Resolution::project) {
+  // The source roots that project resolution reads modules below.
+  const auto project_roots = [&] {
     std::vector<std::string> head_paths = result.after.paths;
     head_paths.insert(head_paths.end(), result.tests.paths.begin(), result.tests.paths.end());
+    return project_source_roots(options.source_roots, head_paths);
+  };
+  if (options.resolution == Resolution::project) {
+    TestSelection* selection = nullptr;
+    if (options.test_reach == TestReach::transitive) selection = &result.test_selection.emplace();
     analyze_project_impacts(result.symbol_changes, result.before, result.after, result.tests,
-                            result.file_changes,
-                            project_source_roots(options.source_roots, head_paths));
+                            result.file_changes, project_roots(), selection);
   } else {
     const ModuleIndex before_index = build_module_index(result.before.symbols, roots);
     const ModuleIndex after_index = build_module_index(result.after.symbols, roots);
@@ -130,6 +135,10 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
                     result.after.symbols, result.file_changes, roots);
     analyze_tests(result.symbol_changes, result.tests.references, result.tests.symbols, after_index,
                   result.file_changes, roots);
+  }
+  if (options.format == OutputFormat::pytest && !result.test_selection) {
+    result.test_selection = select_direct_tests(result.symbol_changes, result.after, result.tests,
+                                                result.file_changes, project_roots());
   }
   result.test_movement = summarize_test_movement(result.file_changes, result.symbol_changes,
                                                  result.tests.files_with_parse_errors);

@@ -181,6 +181,13 @@ TEST(ParseCommandLine, EveryOptionInBothForms) {
   EXPECT_TRUE(options.allow_parse_errors);
   EXPECT_EQ(options.resolution, Resolution::project);
   EXPECT_EQ(parse_ok({"--resolution", "names"}).resolution, Resolution::names);
+  EXPECT_EQ(parse_ok({}).test_reach, TestReach::direct);
+  const RunOptions transitive = parse_ok({"--test-reach", "transitive"});
+  EXPECT_EQ(transitive.test_reach, TestReach::transitive);
+  EXPECT_EQ(transitive.resolution, Resolution::project);
+  EXPECT_EQ(parse_ok({"--test-reach=transitive", "--resolution=project"}).resolution,
+            Resolution::project);
+  EXPECT_EQ(parse_ok({"--format", "pytest"}).format, OutputFormat::pytest);
 }
 
 TEST(ParseCommandLine, ReviewFormatsLinkBaseAndFailOn) {
@@ -294,7 +301,8 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
       "--head <HEAD>",
       "Head ref used when RANGE is omitted [default: HEAD]",
       "--format <FORMAT>",
-      "Output format [default: yaml] [possible values: yaml, json, sarif, github, markdown]",
+      "Output format [default: yaml] [possible values: yaml, json, sarif, github, markdown, "
+      "pytest]",
       "--detail <DETAIL>",
       "Report detail level [default: normal] [possible values: normal, verbose, full]",
       "--json",
@@ -321,6 +329,8 @@ TEST(ParseCommandLine, HelpListsEveryOptionInOrder) {
       "--resolution <RESOLUTION>",
       "How callers and tests are resolved: by names and imports, or through the project "
       "[default: names] [possible values: names, project]",
+      "--test-reach <TEST_REACH>",
+      "[default: direct] [possible values: direct, transitive]",
       "-h, --help",
       "3 when --fail-on names a signal that a shown item carries.",
   };
@@ -363,7 +373,12 @@ TEST(ParseCommandLine, UsageErrors) {
        "positive integer"},
       {{"--format", "YAML"},
        "invalid value 'YAML' for '--format <FORMAT>' [possible values: yaml, json, sarif, github, "
-       "markdown]"},
+       "markdown, pytest]"},
+      {{"--test-reach", "chains"},
+       "invalid value 'chains' for '--test-reach <TEST_REACH>' [possible values: direct, "
+       "transitive]"},
+      {{"--test-reach", "transitive", "--resolution", "names"},
+       "test reach \"transitive\" cannot be used with resolution \"names\""},
       {{"--detail=Full"},
        "invalid value 'Full' for '--detail <DETAIL>' [possible values: normal, verbose, full]"},
       {{"--resolution", "Project"},

@@ -122,6 +122,32 @@ TEST(Settings, ResolutionKey) {
             "\"names\", \"project\"");
 }
 
+// The test-reach key: transitive brings project resolution with it, and a resolution chosen
+// as names anywhere (the file or the command line) is an error.
+TEST(Settings, TestReachKey) {
+  const auto reach = [](const std::string& toml, const std::vector<std::string>& args) {
+    RunOptions options = command_line(args);
+    Status status = apply_settings(options, toml, "pyproject.toml");
+    if (!status) return status.error().message;
+    return std::string(options.test_reach == TestReach::transitive ? "transitive" : "direct") +
+           (options.resolution == Resolution::project ? " project" : " names");
+  };
+  const std::string transitive = "[tool.velquorin]\ntest-reach = \"transitive\"\n";
+  const std::string conflict =
+      "pyproject.toml: test reach \"transitive\" cannot be used with "
+      "resolution \"names\"";
+  EXPECT_EQ(reach("", {}), "direct names");
+  EXPECT_EQ(reach(transitive, {}), "transitive project");
+  EXPECT_EQ(reach(transitive, {"--test-reach", "direct"}), "direct names");
+  EXPECT_EQ(reach(transitive + "resolution = \"names\"\n", {}), conflict);
+  EXPECT_EQ(reach(transitive, {"--resolution", "names"}), conflict);
+  EXPECT_EQ(reach("[tool.velquorin]\nresolution = \"names\"\n", {"--test-reach", "transitive"}),
+            conflict);
+  EXPECT_EQ(reach("[tool.velquorin]\ntest-reach = \"chains\"\n", {}),
+            "pyproject.toml:2: invalid value for 'test-reach' in [tool.velquorin]: expected one of "
+            "\"direct\", \"transitive\"");
+}
+
 TEST(Settings, BadFilesNameFileLineAndKey) {
   struct Case {
     const char* toml;
@@ -139,16 +165,16 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
       {"[tool.velquorin]\n\nlimt = 3\n",
        "pyproject.toml:3: unknown key 'limt' in [tool.velquorin] (known keys: base, format, "
        "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude, "
-       "resolution)"},
+       "resolution, test-reach)"},
       {"[tool.velquorin]\n\"a\\u001b[31m\\\\\\\"\" = 1\n",
        "pyproject.toml:2: unknown key \"a\\u001B[31m\\\\\\\"\" in [tool.velquorin] (known keys: "
        "base, "
        "format, detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude, "
-       "resolution)"},
+       "resolution, test-reach)"},
       {"[tool.velquorin]\n\"\\u0085\" = 1\n",
        "pyproject.toml:2: unknown key \"\\u0085\" in [tool.velquorin] (known keys: base, format, "
        "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude, "
-       "resolution)"},
+       "resolution, test-reach)"},
       // The library quotes what it saw, line break included.
       {"[tool.velquorin]\nallow-parse-errors = tru\nx = 1\n",
        "pyproject.toml:2:25: invalid TOML: error while parsing boolean: expected 'true', saw "
@@ -164,7 +190,7 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
       {"[tool.velquorin.extra]\nx = 1\n",
        "pyproject.toml:1: unknown key 'extra' in [tool.velquorin] (known keys: base, format, "
        "detail, limit, caller-preview-limit, allow-parse-errors, source-roots, exclude, "
-       "resolution)"},
+       "resolution, test-reach)"},
       {"[tool.velquorin]\nbase = 3\n",
        "pyproject.toml:2: invalid value for 'base' in [tool.velquorin]: expected a revision (a "
        "non-empty string)"},
@@ -179,7 +205,7 @@ TEST(Settings, BadFilesNameFileLineAndKey) {
        "\"main..feature\" (a range is not a revision; give BASE..HEAD or BASE...HEAD as RANGE)"},
       {"[tool.velquorin]\nformat = \"JSON\"\n",
        "pyproject.toml:2: invalid value for 'format' in [tool.velquorin]: expected one of "
-       "\"yaml\", \"json\", \"sarif\", \"github\", \"markdown\""},
+       "\"yaml\", \"json\", \"sarif\", \"github\", \"markdown\", \"pytest\""},
       {"[tool.velquorin]\ndetail = 2\n",
        "pyproject.toml:2: invalid value for 'detail' in [tool.velquorin]: expected one of "
        "\"normal\", \"verbose\", \"full\""},

@@ -66,6 +66,23 @@ struct ReferenceImpact {
   std::vector<std::string> unchanged_referencing_files;  // path order
 };
 
+// A test that reaches a changed symbol through a chain of calls, fixtures or set-up methods.
+struct ChainedTest {
+  std::string path;
+  std::string qualified_name;
+  std::uint64_t line = 0;
+  // The first caller of the changed symbol on the chain: the test itself for a fixture step.
+  std::optional<std::string> via_path;
+  std::optional<std::string> via;
+  bool in_changed_file = false;
+};
+
+// The tests of one change in transitive test reach.
+struct ChainedTests {
+  std::uint64_t direct = 0;             // distinct tests among the direct test references
+  std::vector<ChainedTest> transitive;  // the others reached, in path and line order
+};
+
 enum class ReviewSignal {
   public_symbol_added,
   public_symbol_deleted,
@@ -88,6 +105,7 @@ struct SymbolChange {
   ReferenceImpact after_impact;
   ReferenceImpact test_impact;
   std::int64_t reference_delta = 0;
+  std::optional<ChainedTests> chained_tests;  // transitive test reach only
   std::vector<ReviewSignal> signals;
   std::optional<PythonSymbol> before;
   std::optional<PythonSymbol> after;

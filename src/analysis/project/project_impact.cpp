@@ -10,6 +10,7 @@
 
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact_rules.hpp"
+#include "analysis/project/reference_target.hpp"
 #include "analysis/project/source_roots.hpp"
 
 namespace velquorin {
@@ -96,53 +97,12 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
     if (file == nullptr) continue;
 
     // The definitions the reference reaches: one, or a class and its __init__ for a call.
-    Entity reached;
+    const Entity reached = reference_target(index, *file, reference).reached;
     const std::vector<std::uint32_t>* by_name = nullptr;
-    switch (reference.kind) {
-      case ReferenceKind::from_import:
-        if (reference.target_module && reference.target_name)
-          reached = index.binding(
-              {reference.target_module->view(), reference.target_name->view(), reference.line});
-        break;
-      case ReferenceKind::call: {
-        const Entity bound = index.name_at(*file, reference.line, reference.name);
-        if (bound.kind == Entity::Kind::class_object || bound.kind == Entity::Kind::function) {
-          reached = bound;
-        } else if (bound.kind == Entity::Kind::none && reference.unresolved) {
-          const auto it = targets.by_unbound_name.find(reference.name);
-          if (it != targets.by_unbound_name.end()) by_name = &it->second;
-        }
-        break;
-      }
-      case ReferenceKind::attribute_call: {
-        Entity owner;
-        if (!reference.unresolved && reference.target_module) {
-          if (const ProjectFile* module = index.module(reference.target_module->view()))
-            owner = {Entity::Kind::module, module, nullptr};
-        } else if (reference.receiver && reference.receiver->view() == "super()") {
-          const ProjectFile* found_in = nullptr;
-          if (const PythonSymbol* cls =
-                  index.class_of_self(*file, file->scope_at(reference.line))) {
-            for (const Entity& base : index.bases(*file, *cls)) {
-              if (const PythonSymbol* method =
-                      index.find_in_class(*base.file, *base.symbol, reference.name, &found_in)) {
-                reached = {Entity::Kind::function, found_in, method};
-                break;
-              }
-            }
-          }
-        } else if (reference.receiver) {
-          owner = index.value_expression(*file, reference.line, reference.receiver->view());
-        }
-        if (owner) {
-          const Entity member = index.member(owner, reference.name);
-          if (member.kind == Entity::Kind::class_object || member.kind == Entity::Kind::function)
-            reached = member;
-        }
-        break;
-      }
-      default:
-        break;
+    if (reached.kind == Entity::Kind::none && reference.kind == ReferenceKind::call &&
+        reference.unresolved) {
+      const auto it = targets.by_unbound_name.find(reference.name);
+      if (it != targets.by_unbound_name.end()) by_name = &it->second;
     }
 
     std::vector<std::uint32_t> reached_changes;
@@ -202,7 +162,7 @@ SourceRoots project_source_roots(const std::vector<std::string>& configured,
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
                              const std::vector<FileChange>& file_changes,
-                             const SourceRoots& roots) {
+                             const SourceRoots& roots, TestSelection* selection) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
   ProjectIndex base;
   base.add(before.paths, before.symbols, before.references);
@@ -226,6 +186,19 @@ void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionS
         static_cast<std::int64_t>(changes[i].after_impact.reference_count) -
         static_cast<std::int64_t>(changes[i].before_impact.reference_count);
   }
+  if (selection != nullptr)
+    *selection = analyze_test_reach(changes, head, before, after, tests, file_changes);
+}
+
+TestSelection select_direct_tests(std::vector<SymbolChange>& changes, const RevisionSnapshot& after,
+                                  const RevisionSnapshot& tests,
+                                  const std::vector<FileChange>& file_changes,
+                                  const std::vector<std::string>& roots) {
+  ProjectIndex head;
+  head.add(after.paths, after.symbols, after.references);
+  head.add(tests.paths, tests.symbols, tests.references);
+  head.finish(roots);
+  return analyze_test_reach(changes, head, after, after, tests, file_changes, false);
 }
 
 }  // namespace velquorin

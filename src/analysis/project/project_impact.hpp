@@ -8,6 +8,7 @@
 #include "analysis/diff/symbol_change.hpp"
 #include "analysis/impact.hpp"
 #include "analysis/project/project_index.hpp"
+#include "analysis/project/test_reach.hpp"
 #include "git/file_change.hpp"
 #include "python/reference.hpp"
 #include "python/revision_snapshot.hpp"
@@ -22,10 +23,20 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
                                                      const ChangedPaths& changed_paths);
 
 // The project-resolution counterpart of analyze_callers and analyze_tests together: fills the
-// three impacts and the reference delta of every change. `roots` are the source roots.
+// three impacts and the reference delta of every change. `roots` are the source roots. With
+// `selection`, also the chained tests of every change, and the tests selected to run there.
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
-                             const std::vector<FileChange>& file_changes, const SourceRoots& roots);
+                             const std::vector<FileChange>& file_changes,
+                             const SourceRoots& roots,
+                             TestSelection* selection = nullptr);
+
+// The tests that reference a change themselves, or are changed, as a selection to run (the
+// references found by either resolution).
+TestSelection select_direct_tests(std::vector<SymbolChange>& changes, const RevisionSnapshot& after,
+                                  const RevisionSnapshot& tests,
+                                  const std::vector<FileChange>& file_changes,
+                                  const SourceRoots& roots);
 
 // The source roots of a run in project resolution: `configured` when given, else the default
 // roots among the head revision's paths.

@@ -5,6 +5,7 @@
 #include "analysis/project/project_index.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "analysis/impact.hpp"
@@ -256,6 +257,17 @@ Entity ProjectIndex::name_at(const ProjectFile& file, std::uint64_t line, std::s
                       name, depth);
 }
 
+bool ProjectIndex::bound_in_function(const ProjectFile& file, std::uint64_t line,
+                                     std::string_view name) const {
+  const PythonSymbol* scope = file.scope_at(line);
+  if (scope == nullptr || scope->kind == SymbolKind::class_) return false;
+  if (file.assignments.contains({scope, name})) return true;
+  if (scope->signature)
+    for (const Parameter& parameter : scope->signature->parameters)
+      if (parameter.name == name) return true;
+  return false;
+}
+
 Entity ProjectIndex::module_level(const ProjectFile& file, std::uint64_t line,
                                   std::string_view name, int depth) {
   if (depth > kMaxDepth) return {};
@@ -369,9 +381,55 @@ Entity ProjectIndex::member(const Entity& owner, std::string_view name, int dept
       }
       return {};
     }
+    case Entity::Kind::function:
+      // A function's attributes are those of what its decorators made of it.
+      if (const Entity made = decorated_value(owner, depth + 1))
+        return member(made, name, depth + 1);
+      return {};
     default:
       return {};
   }
+}
+
+Entity ProjectIndex::decorated_value(const Entity& function, int depth) {
+  if (depth > kMaxDepth) return {};
+  const auto it = function.file->decorators.find(function.symbol->start_line);
+  if (it == function.file->decorators.end()) return {};
+  for (std::string_view decorator : it->second) {
+    // A property stands for what its getter returns.
+    if (decorator == "property" || decorator == "cached_property" ||
+        decorator.ends_with(".cached_property"))
+      return call_result(function, depth + 1);
+    const Entity callee = dotted_at(*function.file, kModuleLevel, decorator, depth + 1);
+    if (callee.kind == Entity::Kind::class_object)
+      return {Entity::Kind::instance, callee.file, callee.symbol};
+    if (callee.kind != Entity::Kind::function || !callee.symbol->signature ||
+        !callee.symbol->signature->return_annotation)
+      continue;
+    // The first class the annotation names: Group in "Callable[[F], Group]" or in
+    // "Union[Group, Callable[..., Group]]".
+    const std::string_view text = *callee.symbol->signature->return_annotation;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const auto start_of_name = [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+      };
+      if (!start_of_name(text[at])) {
+        ++at;
+        continue;
+      }
+      std::size_t end = at;
+      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                   text[end] == '_' || text[end] == '.'))
+        ++end;
+      const Entity named =
+          dotted_at(*callee.file, kModuleLevel, text.substr(at, end - at), depth + 1);
+      if (named.kind == Entity::Kind::class_object)
+        return {Entity::Kind::instance, named.file, named.symbol};
+      at = end;
+    }
+  }
+  return {};
 }
 
 Entity ProjectIndex::call_result(const Entity& callee, int depth) {
@@ -438,6 +496,13 @@ bool ProjectIndex::is_fixture(const ProjectFile& file, const PythonSymbol& funct
 
 Entity ProjectIndex::fixture(const ProjectFile& file, std::string_view name, int depth) {
   if (depth > kMaxDepth) return {};
+  const ProjectFile* found_in = nullptr;
+  const PythonSymbol* function = fixture_function(file, name, &found_in);
+  return function == nullptr ? Entity{} : fixture_value(*found_in, *function, depth);
+}
+
+const PythonSymbol* ProjectIndex::fixture_function(const ProjectFile& file, std::string_view name,
+                                                   const ProjectFile** found_in) const {
   // The test's own file first, then conftest.py in its folder and in each folder above.
   std::vector<std::string_view> parts = path_components(file.path);
   std::vector<const ProjectFile*> places{&file};
@@ -457,9 +522,10 @@ Entity ProjectIndex::fixture(const ProjectFile& file, std::string_view name, int
     if (it == place->by_name.end() || it->second->kind != SymbolKind::function ||
         !is_fixture(*place, *it->second))
       continue;
-    return fixture_value(*place, *it->second, depth);
+    *found_in = place;
+    return it->second;
   }
-  return {};
+  return nullptr;
 }
 
 Entity ProjectIndex::fixture_value(const ProjectFile& file, const PythonSymbol& function,

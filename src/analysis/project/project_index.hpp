@@ -78,11 +78,15 @@ class ProjectIndex {
   void finish(const SourceRoots& roots);
 
   const ProjectFile* file(std::string_view path) const;
+  // Every file added, in the order of adding.
+  const std::vector<std::unique_ptr<ProjectFile>>& files() const { return files_; }
   const ProjectFile* module(std::string_view name) const;
 
   // The entity that `name` stands for at `line` of `file`: local bindings of the enclosing
   // function, its parameters (annotated, or fixtures of a test), then the module's own.
   Entity name_at(const ProjectFile& file, std::uint64_t line, std::string_view name, int depth = 0);
+  // True when `name` is a parameter or a local assignment of the function around `line`.
+  bool bound_in_function(const ProjectFile& file, std::uint64_t line, std::string_view name) const;
   // The same for a dotted expression such as pkg.mod.Class or self.client.
   Entity dotted_at(const ProjectFile& file, std::uint64_t line, std::string_view text,
                    int depth = 0);
@@ -101,6 +105,11 @@ class ProjectIndex {
                                     int depth = 0);
   // The class of self inside the symbol `scope` (a method, or the class itself).
   const PythonSymbol* class_of_self(const ProjectFile& file, const PythonSymbol* scope) const;
+  // The fixture function that a parameter `name` of a function in `file` receives: the file's
+  // own, else that of the nearest conftest.py above it; null when none is found.
+  const PythonSymbol* fixture_function(const ProjectFile& file, std::string_view name,
+                                       const ProjectFile** found_in) const;
+  bool is_fixture(const ProjectFile& file, const PythonSymbol& function) const;
   // The base classes of `cls` that resolve.
   const std::vector<Entity>& bases(const ProjectFile& file, const PythonSymbol& cls, int depth = 0);
 
@@ -113,7 +122,9 @@ class ProjectIndex {
   Entity fixture(const ProjectFile& file, std::string_view name, int depth);
   Entity fixture_value(const ProjectFile& file, const PythonSymbol& function, int depth);
   Entity returned_value(const ProjectFile& file, const PythonSymbol& function, int depth);
-  bool is_fixture(const ProjectFile& file, const PythonSymbol& function) const;
+  // What the decorators of `function` make of it: what a property's getter returns, an instance
+  // of a decorating class, or of the first class a decorator's return annotation names.
+  Entity decorated_value(const Entity& function, int depth);
 
   std::vector<std::unique_ptr<ProjectFile>> files_;
   std::unordered_map<std::string_view, ProjectFile*> by_path_;

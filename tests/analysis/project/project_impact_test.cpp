@@ -9,26 +9,13 @@
 #include <vector>
 
 #include "analysis/project/source_roots.hpp"
-#include "python/extract_module.hpp"
-#include "python/parsed_module.hpp"
+#include "support/python_snapshot.hpp"
 
 namespace velquorin {
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-RevisionSnapshot snapshot_of(const Files& files) {
-  RevisionSnapshot snapshot;
-  for (const auto& [path, text] : files) {
-    auto parsed = parse_module(path, text);
-    EXPECT_TRUE(parsed) << path;
-    if (!parsed) continue;
-    ModuleExtraction extraction = extract_module(*parsed);
-    record_parsed_module(snapshot, *parsed, std::move(extraction.symbols));
-    snapshot.references.append(std::move(extraction.references));
-  }
-  return snapshot;
-}
+using testing::Files;
+using testing::snapshot_of;
 
 // Every hit on the symbol `path::qualified` of the head, callers then tests.
 std::vector<ReferenceHit> all_hits(const Files& code, const Files& tests, const std::string& path,
@@ -237,6 +224,40 @@ const Case kCases[] = {
      "util.py",
      "slugify",
      {"other.py:1"}},
+    {"decorated_function_takes_the_decorators_annotated_class",
+     {{"src/cli/__init__.py", ""},
+      {"src/cli/core.py",
+       "from typing import Callable\n\n\nclass Group:\n    def command(self):\n"
+       "        return 1\n\n\ndef group() -> Callable[[Callable], Group]:\n"
+       "    return Group()\n"},
+      {"src/cli/app.py",
+       "from cli.core import group\n\n\n@group()\ndef main():\n    pass\n\n\n"
+       "@main.command()\ndef sub():\n    pass\n"}},
+     {},
+     "src/cli/core.py",
+     "Group.command",
+     {"src/cli/app.py:9"}},
+    {"property_return_annotation",
+     {kApp,
+      kInit,
+      {"src/pkg/user.py",
+       "from pkg.app import Flask\n\n\nclass User:\n    @property\n"
+       "    def app(self) -> Flask:\n        return Flask()\n\n"
+       "    def go(self):\n        return self.app.open()\n"}},
+     {},
+     "src/pkg/app.py",
+     "Flask.open",
+     {"src/pkg/user.py:10"}},
+    {"a_parameter_hides_the_import_of_its_name",
+     {kApp,
+      kInit,
+      {"src/pkg/user.py",
+       "import os.path as app\n\n\ndef f(app: 'Flask'):\n    import a.app\n"
+       "    return app.open()\n\n\nfrom pkg.app import Flask\n"}},
+     {},
+     "src/pkg/app.py",
+     "Flask.open",
+     {"src/pkg/user.py:6"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ProjectResolution, ::testing::ValuesIn(kCases),

@@ -188,7 +188,7 @@ TEST(RenderMarkdown, GraphIsBoundedInNodes) {
   ItemOrigin& origin = report.inspect[0].origin;
   origin.caller_sites.clear();
   for (int i = 0; i < 100; ++i)
-    origin.caller_sites.push_back({"pkg/c.py::f" + std::to_string(i), "pkg/c.py", 1, 1});
+    origin.caller_sites.push_back({"pkg/c.py::f" + std::to_string(i), "pkg/c.py", 1, 1, false, {}});
   origin.caller_labels = 100;
   const std::string graph = blast_radius_graph(report);
   std::size_t nodes = 0;

@@ -31,7 +31,7 @@ inline AnalysisReport full_report() {
   first.unchanged_callers = {"pkg/api.py::route (1 callsite)"};
   first.changed_callers = {"pkg/cli.py::main (3 callsites)"};
   first.facts =
-      ReportFacts{{"body changed", "signature changed"}, {}, ReferenceCounts{5, 2, -3}, 4};
+      ReportFacts{{"body changed", "signature changed"}, {}, ReferenceCounts{5, 2, -3}, 4, {}, {}};
 
   ReportItem second;
   second.symbol = "pkg/util.py::helper";
@@ -42,7 +42,9 @@ inline AnalysisReport full_report() {
       ReportFacts{{"added"},
                   {"public symbol added", "implementation changed without test movement"},
                   ReferenceCounts{0, 1, 1},
-                  0};
+                  0,
+                  {},
+                  {}};
 
   report.inspect = {first, second};
   report.omitted = OmittedSummary{
@@ -63,9 +65,10 @@ inline AnalysisReport located_report() {
   first.kinds = {ChangeKind::body_changed, ChangeKind::signature_changed};
   first.signals = {ReviewSignal::public_signature_changed, ReviewSignal::type_annotations_changed,
                    ReviewSignal::signature_changed_with_unchanged_callers};
-  first.caller_sites = {{"pkg/api.py::route", "pkg/api.py", 7, 1},
-                        {"pkg/cli.py::main", "pkg/cli.py", 30, 3}};
-  first.test_sites = {{"tests/test_service.py::test_handle", "tests/test_service.py", 5, 2}};
+  first.caller_sites = {{"pkg/api.py::route", "pkg/api.py", 7, 1, false, {}},
+                        {"pkg/cli.py::main", "pkg/cli.py", 30, 3, false, {}}};
+  first.test_sites = {
+      {"tests/test_service.py::test_handle", "tests/test_service.py", 5, 2, false, {}}};
   first.caller_labels = 2;
   first.test_labels = 3;
 

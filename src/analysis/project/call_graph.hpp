@@ -1,0 +1,38 @@
+// The calls of a head revision as a graph over its functions, methods and classes, built from
+// what project resolution resolves, with the edges a test's run takes besides plain calls.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/project/project_index.hpp"
+#include "python/reference.hpp"
+
+namespace velquorin {
+
+struct CallGraph {
+  static constexpr std::uint32_t kNone = 0xffffffffu;
+
+  std::vector<const PythonSymbol*> nodes;
+  std::vector<const ProjectFile*> files;  // the file of each node
+  std::vector<bool> is_test;              // a test that pytest or unittest collects
+  std::unordered_map<const PythonSymbol*, std::uint32_t> ids;
+  // Reversed edges, grouped by callee: the callers of node n are
+  // callers[caller_start[n] .. caller_start[n + 1]).
+  std::vector<std::uint32_t> caller_start;
+  std::vector<std::uint32_t> callers;
+
+  // The node of `symbol`, or kNone.
+  std::uint32_t id(const PythonSymbol* symbol) const;
+};
+
+// The graph over every symbol of `index`. `references` are the references of the files in it;
+// `test_paths` the files whose tests, fixtures and set-up methods count.
+CallGraph build_call_graph(ProjectIndex& index,
+                           const std::vector<const ReferenceIndex*>& references,
+                           const std::unordered_set<std::string_view>& test_paths);
+
+}  // namespace velquorin

@@ -1,0 +1,325 @@
+// Transitive test reach on small projects: one case per kind of edge a chain can take, with
+// the tests that must stay out (an unrelated class's method of the same name, a test that only
+// imports the module), the first caller that a chained test names, and the widening of the
+// selection where no edge can bound a change.
+#include "analysis/project/test_reach.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/project/project_impact.hpp"
+#include "support/python_snapshot.hpp"
+
+namespace velquorin {
+namespace {
+
+using testing::Files;
+using testing::snapshot_of;
+
+struct Reached {
+  std::vector<SymbolChange> changes;
+  TestSelection selection;
+};
+
+// The transitive reach of the changes to `changed` (qualified names in `path` of the head).
+Reached reach(const Files& code, const Files& tests, const std::string& path,
+              const std::vector<std::string>& changed, const Files& base_code = {},
+              const std::vector<FileChange>& file_changes = {}) {
+  const RevisionSnapshot before = snapshot_of(base_code.empty() ? code : base_code);
+  const RevisionSnapshot after = snapshot_of(code);
+  const RevisionSnapshot test_snapshot = snapshot_of(tests);
+  Reached run;
+  for (const std::string& qualified : changed) {
+    SymbolChange& change = run.changes.emplace_back();
+    change.path = path;
+    change.qualified_name = qualified;
+    for (const auto* symbols : {&after.symbols, &test_snapshot.symbols})
+      for (const PythonSymbol& symbol : *symbols)
+        if (symbol.path == path && symbol.qualified_name == qualified) change.after = symbol;
+    EXPECT_TRUE(change.after) << qualified;
+  }
+  analyze_project_impacts(run.changes, before, after, test_snapshot, file_changes, {},
+                          &run.selection);
+  return run;
+}
+
+const std::pair<std::string, std::string> kCore = {"pkg/core.py",
+                                                   "class Base:\n"
+                                                   "    def run(self):\n"
+                                                   "        return self.step()\n"
+                                                   "\n"
+                                                   "    def step(self):\n"
+                                                   "        return 1\n"
+                                                   "\n"
+                                                   "\n"
+                                                   "class Child(Base):\n"
+                                                   "    def step(self):\n"
+                                                   "        return super().step() + 1\n"
+                                                   "\n"
+                                                   "\n"
+                                                   "class Other:\n"
+                                                   "    def step(self):\n"
+                                                   "        return 3\n"
+                                                   "\n"
+                                                   "\n"
+                                                   "def helper():\n"
+                                                   "    return Base().run()\n"
+                                                   "\n"
+                                                   "\n"
+                                                   "def entry():\n"
+                                                   "    return helper()\n"};
+
+struct EdgeCase {
+  const char* name;
+  Files code;
+  Files tests;
+  std::string path;
+  std::string changed;
+  std::vector<std::string> selected;
+};
+
+TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
+  const std::vector<EdgeCase> cases = {
+      {"a chain of plain calls",
+       {kCore},
+       {{"tests/test_a.py",
+         "import pkg.core\nfrom pkg.core import entry\n\n\ndef test_entry():\n    assert entry()\n"
+         "\n\ndef test_imports_only():\n    assert pkg.core\n"}},
+       "pkg/core.py",
+       "Base.step",
+       {"tests/test_a.py::test_entry"}},
+      {"an override through self and its class hierarchy, not a same-named method elsewhere",
+       {kCore},
+       {{"tests/test_a.py",
+         "from pkg.core import entry, Other\n\n\ndef test_entry():\n    assert entry()\n\n\n"
+         "def test_other():\n    assert Other().step()\n"}},
+       "pkg/core.py",
+       "Child.step",
+       {"tests/test_a.py::test_entry"}},
+      {"super() from an override",
+       {kCore},
+       {{"tests/test_a.py",
+         "from pkg.core import Child\n\n\ndef test_child():\n    assert Child().step()\n"}},
+       "pkg/core.py",
+       "Base.step",
+       {"tests/test_a.py::test_child"}},
+      {"a receiver of another class reaches only that class's method",
+       {kCore},
+       {{"tests/test_a.py",
+         "from pkg.core import Other\n\n\ndef test_other():\n    assert Other().step()\n"}},
+       "pkg/core.py",
+       "Base.step",
+       {}},
+      {"construction reaches __init__, and __post_init__ of a dataclass",
+       {{"pkg/model.py",
+         "import dataclasses\n\n\n@dataclasses.dataclass\nclass Point:\n    x: int\n\n"
+         "    def __post_init__(self):\n        self.x = abs(self.x)\n\n\n"
+         "def origin():\n    return Point(0)\n"}},
+       {{"tests/test_model.py",
+         "from pkg.model import origin\n\n\ndef test_origin():\n    assert origin()\n"}},
+       "pkg/model.py",
+       "Point.__post_init__",
+       {"tests/test_model.py::test_origin"}},
+      {"a fixture of a conftest.py above, and the fixture it needs",
+       {kCore},
+       {{"tests/conftest.py",
+         "import pytest\nfrom pkg.core import entry\n\n\n@pytest.fixture\ndef inner():\n"
+         "    return entry()\n\n\n@pytest.fixture\ndef outer(inner):\n    return inner\n"},
+        {"tests/unit/test_b.py",
+         "def test_outer(outer):\n    assert outer\n\n\ndef test_plain():\n    assert True\n"}},
+       "pkg/core.py",
+       "helper",
+       {"tests/unit/test_b.py::test_outer"}},
+      {"setUp of a unittest case and the methods of Test* classes",
+       {kCore},
+       {{"tests/test_c.py",
+         "import unittest\nfrom pkg.core import entry\n\n\nclass Case(unittest.TestCase):\n"
+         "    def setUp(self):\n        self.value = entry()\n\n    def test_value(self):\n"
+         "        assert self.value\n\n\nclass TestGroup:\n    def test_call(self):\n"
+         "        assert entry()\n\n    def helper_not_a_test(self):\n        return entry()\n"}},
+       "pkg/core.py",
+       "helper",
+       {"tests/test_c.py::Case::test_value", "tests/test_c.py::TestGroup::test_call"}},
+      {"a function named as a value inside another",
+       {{"pkg/table.py",
+         "def target():\n    return 1\n\n\ndef dispatch():\n    handler = target\n"
+         "    return run(handler)\n"}},
+       {{"tests/test_table.py",
+         "from pkg.table import dispatch\n\n\ndef test_dispatch():\n    assert dispatch()\n"}},
+       "pkg/table.py",
+       "target",
+       {"tests/test_table.py::test_dispatch"}},
+      {"calling an instance runs its class's __call__",
+       {{"pkg/cmd.py", "class Cmd:\n    def __call__(self):\n        return 1\n"}},
+       {{"tests/test_cmd.py",
+         "from pkg.cmd import Cmd\n\n\ndef test_call():\n    command = Cmd()\n"
+         "    assert command()\n\n\ndef test_make():\n    assert Cmd\n"}},
+       "pkg/cmd.py",
+       "Cmd.__call__",
+       {"tests/test_cmd.py::test_call"}},
+      {"a context manager is entered and left where it is made",
+       {{"pkg/ctx.py",
+         "class Ctx:\n    def __enter__(self):\n        return self\n\n"
+         "    def __exit__(self, *exc):\n        return False\n\n\n"
+         "def use():\n    with Ctx():\n        pass\n"}},
+       {{"tests/test_ctx.py", "from pkg.ctx import use\n\n\ndef test_use():\n    use()\n"}},
+       "pkg/ctx.py",
+       "Ctx.__exit__",
+       {"tests/test_ctx.py::test_use"}},
+      {"a receiver of unknown class reaches the methods of that name, not special ones",
+       {{"pkg/items.py",
+         "class Item:\n    def process_item(self):\n        return 1\n\n"
+         "    def __len__(self):\n        return 1\n\n\n"
+         "def handle(obj):\n    len(obj)\n    obj.__len__()\n    return obj.process_item()\n"}},
+       {{"tests/test_items.py",
+         "from pkg.items import handle\n\n\ndef test_handle():\n    assert handle(None)\n"}},
+       "pkg/items.py",
+       "Item.process_item",
+       {"tests/test_items.py::test_handle"}},
+      {"a changed class through its construction",
+       {kCore},
+       {{"tests/test_a.py",
+         "from pkg.core import entry, Other\n\n\ndef test_entry():\n    assert entry()\n\n\n"
+         "def test_other():\n    assert Other()\n"}},
+       "pkg/core.py",
+       "Base",
+       {"tests/test_a.py::test_entry"}},
+  };
+  // Special methods are never reached by name alone.
+  const Reached special = reach(cases[cases.size() - 2].code, cases[cases.size() - 2].tests,
+                                "pkg/items.py", {"Item.__len__"});
+  EXPECT_TRUE(special.selection.node_ids.empty());
+  for (const EdgeCase& test_case : cases) {
+    const Reached run = reach(test_case.code, test_case.tests, test_case.path, {test_case.changed});
+    EXPECT_EQ(run.selection.node_ids, test_case.selected) << test_case.name;
+    EXPECT_EQ(run.selection.widened, 0u) << test_case.name;
+  }
+}
+
+// A chained test names the caller of the changed symbol on its chain; a direct one is counted
+// and not listed again.
+TEST(TestReach, ChainedTestsNameTheFirstCallerAfterTheDirectOnes) {
+  const Reached run = reach({kCore},
+                            {{"tests/test_a.py",
+                              "from pkg.core import entry, helper\n\n\ndef test_entry():\n"
+                              "    assert entry()\n\n\ndef test_helper():\n    assert helper()\n"}},
+                            "pkg/core.py", {"helper", "Base.run"});
+  ASSERT_TRUE(run.changes[0].chained_tests);
+  const ChainedTests& helper = *run.changes[0].chained_tests;
+  EXPECT_EQ(helper.direct, 1u);
+  ASSERT_EQ(helper.transitive.size(), 1u);
+  EXPECT_EQ(helper.transitive[0].qualified_name, "test_entry");
+  EXPECT_EQ(helper.transitive[0].via, "entry");
+  EXPECT_EQ(helper.transitive[0].via_path, "pkg/core.py");
+  // A test that names the changed fixture is its own first caller.
+  const Reached fixture = reach({kCore},
+                                {{"tests/conftest.py",
+                                  "import pytest\n\n\n@pytest.fixture\ndef ready():\n"
+                                  "    return True\n"},
+                                 {"tests/test_c.py", "def test_ready(ready):\n    assert ready\n"}},
+                                "tests/conftest.py", {"ready"});
+  ASSERT_EQ(fixture.changes[0].chained_tests->transitive.size(), 1u);
+  EXPECT_EQ(fixture.changes[0].chained_tests->transitive[0].via, "test_ready");
+  EXPECT_EQ(fixture.changes[0].chained_tests->transitive[0].via_path, "tests/test_c.py");
+
+  const ChainedTests& run_method = *run.changes[1].chained_tests;
+  EXPECT_EQ(run_method.direct, 0u);
+  ASSERT_EQ(run_method.transitive.size(), 2u);
+  for (const ChainedTest& test : run_method.transitive)
+    EXPECT_EQ(test.via, "helper") << test.qualified_name;
+  EXPECT_EQ(run.selection.node_ids, (std::vector<std::string>{"tests/test_a.py::test_entry",
+                                                              "tests/test_a.py::test_helper"}));
+  EXPECT_EQ(run.selection.total, 2u);
+}
+
+// A cycle of calls ends, and a recursive function still reaches its tests.
+TEST(TestReach, CyclesEnd) {
+  const Reached run =
+      reach({{"pkg/loop.py",
+              "def ping(n):\n    return pong(n - 1)\n\n\ndef pong(n):\n"
+              "    return ping(n) if n else 0\n"}},
+            {{"tests/test_loop.py",
+              "from pkg.loop import ping\n\n\ndef test_ping():\n    assert ping(3) == 0\n"}},
+            "pkg/loop.py", {"pong"});
+  EXPECT_EQ(run.selection.node_ids, std::vector<std::string>{"tests/test_loop.py::test_ping"});
+}
+
+struct WideningCase {
+  const char* name;
+  Files base_code;
+  Files code;
+  std::vector<FileChange> file_changes;
+  std::vector<std::string> selected;
+  std::vector<std::string> reasons;
+};
+
+TEST(TestReach, WideningWhereTheGraphCannotBoundTheChange) {
+  const Files tests = {
+      {"tests/conftest.py", "import pytest\n\n\n@pytest.fixture\ndef ready():\n    return True\n"},
+      {"tests/unit/test_settings.py",
+       "from pkg import settings\n\n\ndef test_value():\n    assert settings.VALUE\n"},
+      {"tests/test_other.py", "def test_nothing():\n    assert True\n"},
+  };
+  const Files code = {{"pkg/__init__.py", ""},
+                      {"pkg/settings.py", "import os\n\nVALUE = os.getenv()\n"}};
+  const std::vector<WideningCase> cases = {
+      {"a changed conftest.py selects everything below its folder",
+       code,
+       code,
+       {{ChangeStatus::modified, "tests/conftest.py", {}}},
+       {"tests/test_other.py::test_nothing", "tests/unit/test_settings.py::test_value"},
+       {"tests/conftest.py changed: every test below tests/"}},
+      {"a data file in a test folder selects everything below the test folder",
+       code,
+       code,
+       {{ChangeStatus::added, "tests/unit/data.json", {}}},
+       {"tests/test_other.py::test_nothing", "tests/unit/test_settings.py::test_value"},
+       {"tests/unit/data.json changed: every test below tests/"}},
+      {"a data file outside test folders selects nothing",
+       code,
+       code,
+       {{ChangeStatus::modified, "docs/index.md", {}}},
+       {},
+       {}},
+      {"a test file changed outside its tests selects its own tests",
+       code,
+       code,
+       {{ChangeStatus::modified, "tests/test_other.py", {}}},
+       {"tests/test_other.py::test_nothing"},
+       {"tests/test_other.py changed outside its tests: every test in tests/test_other.py"}},
+      {"a changed module-level statement selects the importing test modules",
+       {{"pkg/__init__.py", ""}, {"pkg/settings.py", "import os\n\nVALUE = os.getcwd()\n"}},
+       code,
+       {{ChangeStatus::modified, "pkg/settings.py", {}}},
+       {"tests/unit/test_settings.py::test_value"},
+       {"pkg/settings.py changed at module level: the tests of 1 importing module"}},
+  };
+  for (const WideningCase& test_case : cases) {
+    const Reached run =
+        reach(test_case.code, tests, "", {}, test_case.base_code, test_case.file_changes);
+    EXPECT_EQ(run.selection.node_ids, test_case.selected) << test_case.name;
+    EXPECT_EQ(run.selection.widening, test_case.reasons) << test_case.name;
+    EXPECT_EQ(run.selection.widened, test_case.selected.size()) << test_case.name;
+    EXPECT_EQ(run.selection.total, 2u) << test_case.name;
+  }
+}
+
+// A fixture outside conftest.py serves its own file: a change to it selects that file's tests,
+// also those that do not name it (autouse fixtures).
+TEST(TestReach, AChangedFixtureSelectsTheTestsOfItsFile) {
+  const Files tests = {{"tests/test_db.py",
+                        "import pytest\n\n\n@pytest.fixture(autouse=True)\ndef db():\n"
+                        "    return 1\n\n\ndef test_query():\n    assert True\n"},
+                       {"tests/test_other.py", "def test_nothing():\n    assert True\n"}};
+  const Reached run = reach({{"pkg/__init__.py", ""}}, tests, "tests/test_db.py", {"db"}, {},
+                            {{ChangeStatus::modified, "tests/test_db.py", {}}});
+  EXPECT_EQ(run.selection.node_ids, std::vector<std::string>{"tests/test_db.py::test_query"});
+  EXPECT_EQ(run.selection.widening,
+            std::vector<std::string>{"fixture tests/test_db.py::db changed: every test in "
+                                     "tests/test_db.py"});
+}
+
+}  // namespace
+}  // namespace velquorin
