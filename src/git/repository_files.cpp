@@ -84,9 +84,8 @@ Result<std::vector<ListedFile>> list_python_files(const GitRunner& runner,
     if (!listing) return std::move(listing).error();
     Result<std::vector<ListedFile>> files = parse_tree_listing(*listing);
     if (!files || excluded == nullptr) return files;
-    std::erase_if(*files, [&](const ListedFile& file) {
-      return is_excluded(*excluded, file.path);
-    });
+    std::erase_if(*files,
+                  [&](const ListedFile& file) { return is_excluded(*excluded, file.path); });
     return files;
   }
 

@@ -72,7 +72,7 @@ struct PreviewSite {
   // A test reached through a chain: shown without a count, with the first caller `via` of the
   // symbol on it.
   bool chained = false;
-  std::string via;
+  std::string via{};
 };
 
 // What the renderers that point at code (SARIF, workflow annotations, Markdown) need beyond

@@ -161,8 +161,8 @@ SourceRoots project_source_roots(const std::vector<std::string>& configured,
 
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
-                             const std::vector<FileChange>& file_changes,
-                             const SourceRoots& roots, TestSelection* selection) {
+                             const std::vector<FileChange>& file_changes, const SourceRoots& roots,
+                             TestSelection* selection) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
   ProjectIndex base;
   base.add(before.paths, before.symbols, before.references);
@@ -193,7 +193,7 @@ void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionS
 TestSelection select_direct_tests(std::vector<SymbolChange>& changes, const RevisionSnapshot& after,
                                   const RevisionSnapshot& tests,
                                   const std::vector<FileChange>& file_changes,
-                                  const std::vector<std::string>& roots) {
+                                  const SourceRoots& roots) {
   ProjectIndex head;
   head.add(after.paths, after.symbols, after.references);
   head.add(tests.paths, tests.symbols, tests.references);

@@ -27,8 +27,7 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
 // `selection`, also the chained tests of every change, and the tests selected to run there.
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
-                             const std::vector<FileChange>& file_changes,
-                             const SourceRoots& roots,
+                             const std::vector<FileChange>& file_changes, const SourceRoots& roots,
                              TestSelection* selection = nullptr);
 
 // The tests that reference a change themselves, or are changed, as a selection to run (the
