@@ -4,8 +4,8 @@
 # fuzz harness for a few seconds (FUZZ_SECONDS, default 5; 0 skips them).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/setup.sh" --tests
+VELQUORIN_TESTS=ON "$root/scripts/build.sh"
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
 
 "$root/scripts/build_sanitized.sh"
