@@ -23,11 +23,11 @@ build_packages=(g++ cmake ninja-build git pkg-config libyaml-dev nlohmann-json3-
 # shlibdeps) and lintian build and check the Debian package; python3-yaml and
 # python3-jsonschema check the report schema, the recipes and the action (Debian's python3);
 # python3-jedi and python3-pytest judge the callers and tests in bench/eval_callers.py;
-# python3-venv and pipx install the wheel as users do, debootstrap makes the minimal system the
-# portable program runs in.
+# python3-venv and pipx install the wheel as users do, python3-wheel checks its RECORD,
+# debootstrap makes the minimal system the portable program runs in.
 test_packages=(libgtest-dev clang-14 libclang-rt-14-dev redis-server man-db bash-completion zsh
   fish dpkg-dev file lintian python3-yaml python3-jsonschema python3-jedi python3-pytest
-  python3-venv pipx debootstrap)
+  python3-venv pipx python3-wheel debootstrap)
 # The browser render check: headless Chromium.
 render_packages=(chromium)
 

@@ -34,33 +34,65 @@ def record_hash(data):
 
 def metadata(version, readme):
     """The METADATA file: core metadata 2.1 with the README as the description."""
-    fields = [
-        ("Metadata-Version", "2.1"),
-        ("Name", "velquorin"),
-        ("Version", version),
-        ("Summary", SUMMARY),
-        ("License", "MIT"),
-        ("Requires-Python", ">=3"),
+    return metadata_text("velquorin", version, SUMMARY, [
         ("Classifier", "License :: OSI Approved :: MIT License"),
         ("Classifier", "Operating System :: POSIX :: Linux"),
         ("Classifier", "Environment :: Console"),
         ("Classifier", "Topic :: Software Development :: Quality Assurance"),
         ("Description-Content-Type", "text/markdown"),
-    ]
-    head = "".join(f"{name}: {value}\n" for name, value in fields)
-    return (head + "\n" + readme).encode("utf-8")
+    ], readme)
+
+
+def metadata_text(name, version, summary, extra, description=""):
+    """Core metadata 2.1 of an MIT-licensed distribution: the common fields, then extra."""
+    fields = [
+        ("Metadata-Version", "2.1"),
+        ("Name", name),
+        ("Version", version),
+        ("Summary", summary),
+        ("License", "MIT"),
+        ("Requires-Python", ">=3"),
+    ] + extra
+    head = "".join(f"{key}: {value}\n" for key, value in fields)
+    return (head + "\n" + description).encode("utf-8")
 
 
 def wheel_file(platform):
-    """The WHEEL file: a platform wheel for any Python 3, installed outside purelib."""
+    """The WHEEL file of a wheel for any Python 3 on platform (any: pure, else a platform
+    wheel installed outside purelib)."""
+    purelib = "true" if platform == "any" else "false"
     return (f"Wheel-Version: 1.0\nGenerator: velquorin make_wheel.py\n"
-            f"Root-Is-Purelib: false\nTag: py3-none-{platform}\n").encode("ascii")
+            f"Root-Is-Purelib: {purelib}\nTag: py3-none-{platform}\n").encode("ascii")
 
 
 def read(path):
     """The bytes of the file at path."""
     with open(path, "rb") as handle:
         return handle.read()
+
+
+def write_wheel(out, dist, platform, entries):
+    """Writes out/DIST-py3-none-PLATFORM.whl from (name, bytes, mode) entries, adding RECORD;
+    returns its path."""
+    info = f"{dist}.dist-info"
+    record = "".join(f"{name},{record_hash(body)},{len(body)}\n" for name, body, _ in entries)
+    entries = entries + [(f"{info}/RECORD", (record + f"{info}/RECORD,,\n").encode("utf-8"), 0o644)]
+    # Every entry gets the same time stamp (the source's commit time when known), so the same
+    # inputs give the same wheel.
+    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "315532800"))
+    stamp = time.gmtime(max(epoch, 315532800))[:6]
+    os.makedirs(out, exist_ok=True)
+    path = os.path.join(out, f"{dist}-py3-none-{platform}.whl")
+    partial = path + ".partial"
+    with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as wheel:
+        for name, body, mode in entries:
+            entry = zipfile.ZipInfo(name, date_time=stamp)
+            entry.create_system = 3  # Unix, so that installers read the mode below
+            entry.external_attr = (stat.S_IFREG | mode) << 16
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            wheel.writestr(entry, body)
+    os.replace(partial, path)
+    return path
 
 
 def main():
@@ -87,25 +119,7 @@ def main():
          0o644),
         (f"{info}/WHEEL", wheel_file(args.platform), 0o644),
     ]
-    record = "".join(f"{name},{record_hash(body)},{len(body)}\n" for name, body, _ in entries)
-    entries.append((f"{info}/RECORD", (record + f"{info}/RECORD,,\n").encode("utf-8"), 0o644))
-
-    # Every entry gets the same time stamp (the source's commit time when known), so the same
-    # inputs give the same wheel.
-    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "315532800"))
-    stamp = time.gmtime(max(epoch, 315532800))[:6]
-    os.makedirs(args.out, exist_ok=True)
-    path = os.path.join(args.out, f"{dist}-py3-none-{args.platform}.whl")
-    partial = path + ".partial"
-    with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as wheel:
-        for name, body, mode in entries:
-            entry = zipfile.ZipInfo(name, date_time=stamp)
-            entry.create_system = 3  # Unix, so that installers read the mode below
-            entry.external_attr = (stat.S_IFREG | mode) << 16
-            entry.compress_type = zipfile.ZIP_DEFLATED
-            wheel.writestr(entry, body)
-    os.replace(partial, path)
-    print(path)
+    print(write_wheel(args.out, dist, args.platform, entries))
 
 
 if __name__ == "__main__":

@@ -52,7 +52,8 @@ with zipfile.ZipFile(wheel) as z:
         assert f"velquorin-{version}.data/{name}" in names, name
 PY
 
-# A wheel whose program was altered after RECORD was written: pip refuses it.
+# A wheel whose program was altered after RECORD was written. pip (23.0) and pipx install
+# without checking RECORD; the wheel tool checks every entry's hash and size as it unpacks.
 "$python" - "$wheel" "$scratch/tampered/${wheel##*/}" <<'PY'
 import os, sys, zipfile
 source, target = sys.argv[1], sys.argv[2]
@@ -65,14 +66,18 @@ with zipfile.ZipFile(source) as z, zipfile.ZipFile(target, "w") as out:
         out.writestr(entry, body)
 PY
 
+"$python" -m wheel unpack -d "$scratch/unpacked" "$wheel" >/dev/null 2>"$scratch/unpack.log" \
+  || { cat "$scratch/unpack.log" >&2; fail "the wheel tool finds the wheel's RECORD wrong"; }
+"$python" -m wheel unpack -d "$scratch/unpacked-tampered" "$scratch/tampered/${wheel##*/}" \
+  >/dev/null 2>"$scratch/unpack-tampered.log" && fail "the wheel tool accepts a wrong RECORD"
+grep -q "Hash mismatch" "$scratch/unpack-tampered.log" \
+  || fail "no hash mismatch reported: $(cat "$scratch/unpack-tampered.log")"
+
 make_python_fixture "$scratch/repo"
 fixture_reports "$build/velquorin" "$scratch/repo" "$scratch/build"
 
 # pip into a fresh virtual environment, no index: the program lands in its bin, executable.
 "$python" -m venv "$scratch/venv"
-"$scratch/venv/bin/pip" install -q --no-index "$scratch/tampered/${wheel##*/}" \
-  >"$scratch/tampered.log" 2>&1 && fail "pip installs a wheel whose RECORD does not match"
-[ -e "$scratch/venv/bin/velquorin" ] && fail "the refused wheel left bin/velquorin behind"
 "$scratch/venv/bin/pip" install -q --no-index "$wheel" >"$scratch/pip.log" 2>&1 \
   || { cat "$scratch/pip.log" >&2; fail "pip install failed"; }
 installed=$scratch/venv/bin/velquorin
@@ -86,17 +91,14 @@ same_reports "pip's velquorin" "$scratch/build" "$scratch/pip"
 "$scratch/venv/bin/pip" uninstall -q -y velquorin >/dev/null 2>&1 || fail "pip uninstall failed"
 [ -e "$installed" ] && fail "pip uninstall left bin/velquorin"
 
-# The velquorin-wheel pre-commit hook: pre-commit pip-installs the repository's pyproject.toml
-# into a fresh environment, which brings the wheel of the same version (found here through
+# The velquorin-wheel pre-commit hook: pre-commit pip-installs a clone of the repository into a
+# fresh environment, which brings the wheel of the same version (found here through
 # --find-links), then runs the hook's entry with that environment first on PATH.
-grep -qx "version = \"$version\"" "$source_dir/pyproject.toml" \
-  || fail "pyproject.toml's version is not project()'s $version"
-grep -qx "dependencies = \[\"velquorin==$version\"\]" "$source_dir/pyproject.toml" \
-  || fail "pyproject.toml does not require velquorin==$version"
-mkdir "$scratch/hook-repo"
-cp "$source_dir/pyproject.toml" "$scratch/hook-repo/"
+mkdir -p "$scratch/hook-repo/packaging"
+cp "$source_dir/pyproject.toml" "$source_dir/CMakeLists.txt" "$source_dir/LICENSE" "$scratch/hook-repo/"
+cp -r "$source_dir/packaging/wheel" "$scratch/hook-repo/packaging/"
 "$python" -m venv "$scratch/hook-env"
-"$scratch/hook-env/bin/pip" install -q --no-index --no-build-isolation \
+"$scratch/hook-env/bin/pip" install -q --no-index \
   --find-links "${wheel%/*}" "$scratch/hook-repo" >"$scratch/hook.log" 2>&1 \
   || { cat "$scratch/hook.log" >&2; fail "pip cannot install the hook's repository"; }
 entry=$("$python" -c 'import sys, yaml
