@@ -4,6 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
+# The test tools are scripts/test.sh's to install: without GoogleTest the tests stay unconfigured.
+[ -f /usr/include/gtest/gtest.h ] || export VELQUORIN_TESTS=OFF
 # Rebuild only when a source or build file is newer than the executable. The manual page is
 # built too, so that `cmake --install build` works right after this script.
 binary="$root/build/velquorin"

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test; then builds the checking build (build-asan: clang-14,
+# Sets up, builds and runs every test, then the tests of the wheel and the portable program;
+# then builds the checking build (build-asan: clang-14,
 # AddressSanitizer and UndefinedBehaviorSanitizer), runs every test again there and runs each
 # fuzz harness for a few seconds (FUZZ_SECONDS, default 5; 0 skips them).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/setup.sh" --tests
+VELQUORIN_TESTS=ON "$root/scripts/build.sh"
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
+# The wheel installed with pip and pipx (and through the action and the pre-commit hook), and
+# the portable program in a minimal Debian system made by debootstrap (kept in
+# build/minbase-bookworm for later runs): these build the portable program in build-portable.
+"$root/tests/install/wheel_install.sh" "$root" "$root/build"
+"$root/tests/install/portable_minbase.sh" "$root" "$root/build"
 
 "$root/scripts/build_sanitized.sh"
 # A sanitizer report fails the test that caused it; leaks count as reports.
@@ -16,7 +22,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:alloc
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The install, completion and package tests check files and shells, not memory: once is enough.
 (cd "$root/build-asan" &&
-  ctest --output-on-failure -j "$(nproc)" -E '^(install_tree|completion_.*|deb_package)$')
+  ctest --output-on-failure -j "$(nproc)" -E '^(install_tree|completion_.*|deb_package|action_steps)$')
 
 seconds=${FUZZ_SECONDS:-5}
 if [ "$seconds" != 0 ]; then

@@ -14,18 +14,21 @@ using testing::run_velquorin;
 using testing::shell_quote;
 using testing::TempRepo;
 
-// Reads the hook with Debian's Python, checks the settings a report hook relies on, and prints
-// its command line, shell-quoted: entry split like a shell would, then its args, or the
-// args given after the file name in place of them (as a user's `args:` would).
+// Reads the hook named by the second argument with Debian's Python, checks the settings a
+// report hook relies on (velquorin-wheel gets the program through language: python, the other
+// from PATH), and prints its command line, shell-quoted: entry split like a shell would, then
+// its args, or the args given after the hook's name in place of them (as a user's `args:`
+// would).
 constexpr const char* kHookCommand = R"py(
 import shlex, sys, yaml
 hooks = yaml.safe_load(open(sys.argv[1]))
-hook = [h for h in hooks if h["id"] == "velquorin"][0]
-want = {"language": "system", "pass_filenames": False, "always_run": True, "verbose": True}
+hook = [h for h in hooks if h["id"] == sys.argv[2]][0]
+language = "python" if sys.argv[2] == "velquorin-wheel" else "system"
+want = {"language": language, "pass_filenames": False, "always_run": True, "verbose": True}
 for key, value in want.items():
     if hook.get(key) != value:
         sys.exit("hook %s is %r, not %r" % (key, hook.get(key), value))
-args = sys.argv[2:] if len(sys.argv) > 2 else hook.get("args", [])
+args = sys.argv[3:] if len(sys.argv) > 3 else hook.get("args", [])
 print(" ".join(shlex.quote(word) for word in shlex.split(hook["entry"]) + args))
 )py";
 
@@ -44,11 +47,11 @@ class PreCommitHookTest : public ::testing::Test {
     repo.git("add -A");
   }
 
-  // The hook's command line, with `args` replacing the hook's own when given.
-  std::string hook_command(const std::string& args = "") {
+  // The command line of the hook `id`, with `args` replacing the hook's own when given.
+  std::string hook_command(const std::string& args = "", const std::string& id = "velquorin") {
     const auto hooks = std::filesystem::path(VELQUORIN_SOURCE_DIR) / ".pre-commit-hooks.yaml";
     auto printed = run_shell(repo.dir(), "/usr/bin/python3 -c " + shell_quote(kHookCommand) + " " +
-                                             shell_quote(hooks.string()) + " " + args);
+                                             shell_quote(hooks.string()) + " " + id + " " + args);
     EXPECT_EQ(printed.status, 0) << printed.err;
     if (!printed.out.empty() && printed.out.back() == '\n') printed.out.pop_back();
     return printed.out;
@@ -75,6 +78,10 @@ TEST_F(PreCommitHookTest, ReportsTheWorkingTreeAgainstMain) {
   EXPECT_NE(hook.out.find("symbol: pkg/app.py::run\n"), std::string::npos) << hook.out;
   EXPECT_EQ(hook.out.find("committed"), std::string::npos) << hook.out;
   EXPECT_EQ(hook.out, run_velquorin(repo.dir(), {"main", "--resolution", "project"}).out);
+}
+
+TEST_F(PreCommitHookTest, WheelHookRunsTheSameCommand) {
+  EXPECT_EQ(hook_command("", "velquorin-wheel"), hook_command());
 }
 
 TEST_F(PreCommitHookTest, RepositoryWithoutMainUsesItsDefaultBranch) {
