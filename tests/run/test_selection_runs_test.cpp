@@ -90,12 +90,13 @@ TEST_F(TestSelectionRuns, ReportsListChainedTestsAfterDirectOnes) {
                            "pkg/core.py::helper)"),
             std::string::npos)
       << sarif.out;
-  // The review's picture hangs the chained test off its first caller with a dashed edge.
+  // The review's picture draws the direct test solid and hangs the chained test off its first
+  // caller with a dashed edge.
   const auto markdown =
       run_velquorin(repo.dir(), {"--test-reach", "transitive", "--format", "markdown", "main"});
   EXPECT_NE(markdown.out.find("  c1[\"pkg/core.py::helper\"]\n"), std::string::npos)
       << markdown.out;
-  EXPECT_NE(markdown.out.find("  s0 -.->|1| t2\n"), std::string::npos) << markdown.out;
+  EXPECT_NE(markdown.out.find("  s0 -->|1| t2\n"), std::string::npos) << markdown.out;
   EXPECT_NE(markdown.out.find("  c1 -.-> t3\n"), std::string::npos) << markdown.out;
 }
 
