@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/paths.hpp"
+
 namespace velquorin {
 
 // Hashes strings and string views alike, so a view looks up a string key without a copy.
@@ -37,22 +39,15 @@ void add_path(PathTrie& trie, const std::vector<std::string_view>& components, s
 template <typename Visit>
 void walk_path(const PathTrie& trie, std::string_view path, Visit visit) {
   std::uint32_t node = 0;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    if (path[i] == '/') {
-      ++i;
-      continue;
-    }
-    std::size_t end = path.find('/', i);
-    if (end == std::string_view::npos) end = path.size();
+  std::size_t pos = 0;
+  for (std::string_view c = next_component(path, pos); !c.empty(); c = next_component(path, pos)) {
     const auto& children = trie.nodes[node].children;
-    const auto found = children.find(path.substr(i, end - i));
+    const auto found = children.find(c);
     if (found == children.end()) return;
     node = found->second;
     const std::uint32_t marks = trie.nodes[node].marks;
-    if (marks != 0 && visit(marks, end, path.find_first_not_of('/', end) == std::string_view::npos))
+    if (marks != 0 && visit(marks, pos, path.find_first_not_of('/', pos) == std::string_view::npos))
       return;
-    i = end;
   }
 }
 

@@ -2,25 +2,6 @@
 
 namespace velquorin {
 
-std::vector<std::string_view> path_components(std::string_view path) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    if (path[i] == '/') {
-      ++i;
-      continue;
-    }
-    std::size_t end = path.find('/', i);
-    if (end == std::string_view::npos) end = path.size();
-    out.push_back(path.substr(i, end - i));
-    i = end;
-  }
-  return out;
-}
-
-namespace {
-
-// Moves `pos` past separators and returns the next component, or an empty view at the end.
 std::string_view next_component(std::string_view path, std::size_t& pos) {
   while (pos < path.size() && path[pos] == '/')
     ++pos;
@@ -30,7 +11,13 @@ std::string_view next_component(std::string_view path, std::size_t& pos) {
   return path.substr(start, pos - start);
 }
 
-}  // namespace
+std::vector<std::string_view> path_components(std::string_view path) {
+  std::vector<std::string_view> out;
+  std::size_t pos = 0;
+  for (std::string_view c = next_component(path, pos); !c.empty(); c = next_component(path, pos))
+    out.push_back(c);
+  return out;
+}
 
 int compare_paths(std::string_view a, std::string_view b) {
   std::size_t pa = 0, pb = 0;

@@ -7,6 +7,10 @@
 
 namespace velquorin {
 
+// The component of `path` that starts at or after `pos` (separators skipped), with `pos` moved
+// past it; an empty view at the end.
+std::string_view next_component(std::string_view path, std::size_t& pos);
+
 // Components of `path` split at "/"; repeated and trailing separators give no empty component.
 std::vector<std::string_view> path_components(std::string_view path);
 
