@@ -346,6 +346,12 @@ def evaluate_locked(binary, top, rev, package, pythonpath, mode, jobs, misses):
                 out.write("%s::%s missed %d of %d\n" % (rel, qual, missed, total))
                 for test in sorted(tests):
                     out.write("    %s\n" % test)
+        # Every probe's executing and selected tests, for looking into over-selection too.
+        with open(misses.rsplit(".", 1)[0] + ".json", "w") as out:
+            json.dump([dict(function="%s::%s" % (rel, qual), kind=kind,
+                            executing=sorted(executing), selected=sorted(selected))
+                       for (rel, qual, _, _, kind, executing), (selected, _, _)
+                       in zip(todo, results)], out, indent=0)
     n = len(todo)
     return dict(functions=n, suite=len(suite), safe=safe / n if n else 0,
                 recall=recall / n if n else 0, selected=selected_share / n if n else 0,
@@ -373,7 +379,8 @@ def main():
     parser.add_argument("--work", default=WORK,
                         help="folder of the worktrees and of the coverage kept per commit")
     parser.add_argument("--misses", metavar="PREFIX",
-                        help="write each project's missed tests per function to PREFIX-NAME.txt")
+                        help="write each project's missed tests per function to PREFIX-NAME.txt, and every "
+                        "probe's executing and selected tests to PREFIX-NAME.json")
     args = parser.parse_args()
     WORK = os.path.abspath(args.work)
     if not shutil.which("unshare"):

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "analysis/impact_rules.hpp"
+#include "analysis/project/builtin_method_names.hpp"
 #include "analysis/project/reference_target.hpp"
 
 namespace velquorin {
@@ -17,6 +18,14 @@ namespace {
 constexpr std::string_view kSetUpMethods[] = {
     "setUp",           "setup_method",   "setup_class",   "setUpClass", "tearDown",
     "teardown_method", "teardown_class", "tearDownClass", "setup",      "teardown"};
+
+// Methods that code outside the project calls on an instance it was handed.
+bool is_protocol_method(std::string_view name) {
+  if (name.size() > 4 && name.starts_with("__") && name.ends_with("__"))
+    return name != "__init__" && name != "__new__" && name != "__init_subclass__" &&
+           name != "__class_getitem__" && name != "__set_name__" && name != "__post_init__";
+  return is_builtin_method_name(name);
+}
 
 class GraphBuilder {
  public:
@@ -87,6 +96,11 @@ class GraphBuilder {
       }
       return;
     }
+    // Whoever receives an instance calls its protocol methods: the special methods and those
+    // named like the built-in types' (a stream's write and flush), called by the standard
+    // library as often as by the project.
+    if (symbol.kind == SymbolKind::method && is_protocol_method(symbol.qualified_name.name()))
+      if (const PythonSymbol* cls = index_.class_of_self(file, &symbol)) edge(cls, &symbol);
     if (!test_paths_.contains(file.path)) return;
     // Fixtures by parameter name, for tests, fixtures and helpers of the test files alike.
     if (symbol.signature) {
@@ -120,7 +134,7 @@ class GraphBuilder {
       file_text_ = reference.path.identity();
     }
     if (file_ == nullptr || !file_->enclosing) return;
-    const PythonSymbol* caller = file_->enclosing->find(reference.line, call ? reference.name : "");
+    const PythonSymbol* caller = file_->enclosing->find(reference.line, {});
     if (caller == nullptr) return;
     if (value) {
       // A function passed on or stored is taken to run from where it is named.
@@ -156,9 +170,11 @@ class GraphBuilder {
       for (const PythonSymbol* override : overrides(target.receiver, reference.name))
         edge(caller, override);
     // A receiver whose class the code does not show may be of any class that defines the
-    // method: every method of that name, unless the name is a common one.
+    // method: every method of that name, unless the name is a common one or a method of the
+    // built-in types, which such a call most often means.
     if (reference.kind == ReferenceKind::attribute_call && !target.receiver &&
         reached.kind == Entity::Kind::none && !is_common_name(reference.name) &&
+        !is_builtin_method_name(reference.name) &&
         !(reference.name.starts_with("__") && reference.name.ends_with("__")))
       for (const PythonSymbol* method : methods_named(reference.name))
         edge(caller, method);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,38 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/items.py",
        "Item.process_item",
        {"tests/test_items.py::test_handle"}},
+      {"a same-named call inside a method comes from the method, not from its class",
+       {{"pkg/tree.py",
+         "class Leaf:\n    def describe(self):\n        return 1\n\n\n"
+         "class Node:\n    def describe(self, child: Leaf):\n        return child.describe()\n\n\n"
+         "def build():\n    return Node()\n"}},
+       {{"tests/test_tree.py",
+         "from pkg.tree import Leaf, Node, build\n\n\ndef test_build():\n    assert build()\n\n\n"
+         "def test_describe():\n    assert Node().describe(Leaf())\n"}},
+       "pkg/tree.py",
+       "Leaf.describe",
+       {"tests/test_tree.py::test_describe"}},
+      {"a built-in type's method name on an unknown receiver reaches no project method",
+       {{"pkg/bar.py",
+         "class Bar:\n    def update(self, values):\n        return values\n\n\n"
+         "def merge(options):\n    options.update({})\n    return options\n"}},
+       {{"tests/test_bar.py",
+         "from pkg.bar import merge\n\n\ndef test_merge():\n    assert merge({}) == {}\n"}},
+       "pkg/bar.py",
+       "Bar.update",
+       {}},
+      {"an instance handed on has its protocol methods called by whoever receives it",
+       {{"pkg/sink.py",
+         "import io\n\n\nclass Sink(io.StringIO):\n    def write(self, text):\n"
+         "        return super().write(text)\n\n\n"
+         "def capture(print_to):\n    out = Sink()\n    print_to(out)\n    return out\n"}},
+       {{"tests/test_sink.py",
+         "from pkg.sink import capture\n\n\ndef test_capture():\n"
+         "    assert capture(lambda out: print('x', file=out))\n\n\n"
+         "def test_nothing():\n    assert capture\n"}},
+       "pkg/sink.py",
+       "Sink.write",
+       {"tests/test_sink.py::test_capture"}},
       {"a changed class through its construction",
        {kCore},
        {{"tests/test_a.py",
@@ -188,8 +221,10 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        {"tests/test_a.py::test_entry"}},
   };
   // Special methods are never reached by name alone.
-  const Reached special = reach(cases[cases.size() - 2].code, cases[cases.size() - 2].tests,
-                                "pkg/items.py", {"Item.__len__"});
+  const auto items = std::find_if(cases.begin(), cases.end(), [](const EdgeCase& test_case) {
+    return test_case.path == "pkg/items.py";
+  });
+  const Reached special = reach(items->code, items->tests, "pkg/items.py", {"Item.__len__"});
   EXPECT_TRUE(special.selection.node_ids.empty());
   for (const EdgeCase& test_case : cases) {
     const Reached run = reach(test_case.code, test_case.tests, test_case.path, {test_case.changed});
