@@ -8,7 +8,10 @@ importable so that fixtures resolve) is asked for the references of each such sy
 head definition; of those it keeps the call sites (the name followed by "("), splits them with
 the tool's own test-file rule, and labels each with what the report shows for a call site: the
 file and the enclosing function, method or class ("path::Qualified.name"), or "path:line" at
-module level. Both sides are then compared label by label, counted:
+module level. The enclosing definition follows each mode's caller rule: in names resolution the
+innermost one whose name differs from the called name, in project resolution the innermost one,
+where a call from the symbol itself is not a call site. Both sides are then compared label by
+label, counted:
 
   confirmed  = sum over labels of min(tool count, jedi count)
   recall     = confirmed / jedi call sites
@@ -94,7 +97,9 @@ class Symbols:
     def defined_once(self, qualified):
         return sum(1 for item in self.items if item[0] == qualified) <= 1
 
-    def enclosing(self, line, name):
+    def enclosing(self, line, name=None):
+        """The innermost definition around `line` whose simple name is not `name` (with no
+        name: the innermost one)."""
         best = None
         for qual, start, end, _, _ in self.items:
             if start <= line <= end and qual.rsplit(".", 1)[-1] != name:
@@ -117,18 +122,26 @@ def project_for(top):
     return PROJECTS[top]
 
 
-def jedi_call_sites(top, path, qualified, cache):
-    """Labels of jedi's call sites of the symbol defined at `qualified` in `path`."""
+def jedi_call_sites(top, path, qualified, cache, mode):
+    """Labels of jedi's call sites of the symbol defined at `qualified` in `path`, labelled by
+    the caller rule of `mode`: names resolution names the innermost definition whose simple
+    name differs from the called name; project resolution names the innermost definition and
+    leaves out a call from the symbol itself."""
+    rule = "names" if mode == "names" else "innermost"
+    return jedi_call_sites_by_rule(top, path, qualified, cache)[rule]
+
+
+def jedi_call_sites_by_rule(top, path, qualified, cache):
     import jedi
     source = open(os.path.join(top, path), encoding="utf-8", errors="replace").read()
     symbols = Symbols(source)
     item = symbols.find(qualified)
-    key = "%s|%s|%s" % (top, path, qualified)
+    key = "rules|%s|%s|%s" % (top, path, qualified)
     if item is not None and not symbols.defined_once(qualified):
         key += "@%d" % item[1]
     if key in cache:
         return cache[key]
-    result = {"callers": [], "tests": []}
+    result = {rule: {"callers": [], "tests": []} for rule in ("names", "innermost")}
     if item is None:
         cache[key] = result
         return result
@@ -159,9 +172,15 @@ def jedi_call_sites(top, path, qualified, cache):
         after = lines[ref.line - 1][ref.column + len(ref.name):].lstrip()
         if not after.startswith("("):
             continue
+        side = "tests" if is_test_file(rel) else "callers"
         caller = syms.enclosing(ref.line, ref.name)
         label = "%s::%s" % (rel, caller) if caller else "%s:%d" % (rel, ref.line)
-        result["tests" if is_test_file(rel) else "callers"].append(label)
+        result["names"][side].append(label)
+        caller = syms.enclosing(ref.line)
+        if rel == path and caller == qualified:
+            continue
+        label = "%s::%s" % (rel, caller) if caller else "%s:%d" % (rel, ref.line)
+        result["innermost"][side].append(label)
     cache[key] = result
     return result
 
@@ -271,7 +290,7 @@ def evaluate(binary, top, rng, modes, cache, verbose):
                                                                             mode)):
             if qualified.endswith("__init__"):
                 continue
-            truth = jedi_call_sites(top, path, qualified, cache)
+            truth = jedi_call_sites(top, path, qualified, cache, mode)
             for side, found in (("callers", callers), ("tests", tests)):
                 want = Counter(truth[side])
                 confirmed, real, reported, by_goto = score(found, want, top, path, qualified,

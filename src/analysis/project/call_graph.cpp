@@ -88,6 +88,9 @@ class GraphBuilder {
         edge(parent, &symbol);
     }
     if (symbol.kind == SymbolKind::class_) {
+      // An instance of a class is one of its bases too, whose protocol methods it inherits.
+      for (const Entity& base : index_.bases(file, symbol))
+        edge(&symbol, base.symbol);
       // An instance of a context manager is most often made to be entered.
       for (std::string_view name : {"__enter__", "__exit__", "__aenter__", "__aexit__"}) {
         const ProjectFile* found_in = nullptr;
@@ -128,7 +131,8 @@ class GraphBuilder {
     const bool value = (reference.kind == ReferenceKind::assignment ||
                         reference.kind == ReferenceKind::returned) &&
                        reference.receiver && !reference.receiver->view().ends_with("()");
-    if (!call && !value) return;
+    const bool decorator = reference.kind == ReferenceKind::decorator;
+    if (!call && !value && !decorator) return;
     if (file_ == nullptr || file_text_ != reference.path.identity()) {
       file_ = index_.file(reference.path.view());
       file_text_ = reference.path.identity();
@@ -136,6 +140,13 @@ class GraphBuilder {
     if (file_ == nullptr || !file_->enclosing) return;
     const PythonSymbol* caller = file_->enclosing->find(reference.line, {});
     if (caller == nullptr) return;
+    if (decorator) {
+      // A decorator runs where the definition it decorates is made, and its wrapper wherever
+      // the decorated function is called.
+      const Entity named = index_.value_expression(*file_, reference.line, reference.name);
+      if (named.kind == Entity::Kind::function) edge(caller, named.symbol);
+      return;
+    }
     if (value) {
       // A function passed on or stored is taken to run from where it is named.
       const Entity named =
@@ -230,7 +241,23 @@ class GraphBuilder {
             subclasses_[base.symbol].emplace_back(file.get(), symbol);
   }
 
+  // A method that nothing in the project calls is called by whoever holds an instance (the
+  // standard library, a framework, a hook it was registered with): it is reached from where
+  // its class is constructed.
+  void add_uncalled_method_edges() {
+    std::vector<bool> called(graph_.nodes.size(), false);
+    for (const auto& [to, from] : edges_)
+      called[to] = true;
+    for (std::uint32_t node = 0; node < graph_.nodes.size(); ++node) {
+      const PythonSymbol* symbol = graph_.nodes[node];
+      if (called[node] || graph_.is_test[node] || symbol->kind != SymbolKind::method) continue;
+      if (const PythonSymbol* cls = index_.class_of_self(*graph_.files[node], symbol))
+        edge(cls, symbol);
+    }
+  }
+
   CallGraph finish() {
+    add_uncalled_method_edges();
     const std::size_t count = graph_.nodes.size();
     graph_.caller_start.assign(count + 1, 0);
     for (const auto& [to, from] : edges_)

@@ -211,6 +211,36 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/sink.py",
        "Sink.write",
        {"tests/test_sink.py::test_capture"}},
+      {"a method nothing in the project calls is reached from where its class is made",
+       {{"pkg/hooks.py",
+         "class Hook:\n    def on_event(self, event):\n        return event\n\n\n"
+         "def install(registry):\n    registry.register(Hook())\n"}},
+       {{"tests/test_hooks.py",
+         "from pkg.hooks import Hook, install\n\n\ndef test_install():\n"
+         "    install(Registry())\n\n\ndef test_imports_only():\n    assert Hook\n"}},
+       "pkg/hooks.py",
+       "Hook.on_event",
+       {"tests/test_hooks.py::test_install"}},
+      {"a subclass's instance has the protocol methods of its base",
+       {{"pkg/shape.py",
+         "class Shape:\n    def __repr__(self):\n        return 'shape'\n\n\n"
+         "class Square(Shape):\n    pass\n\n\ndef make():\n    return Square()\n"}},
+       {{"tests/test_shape.py",
+         "from pkg.shape import make\n\n\ndef test_make():\n    assert repr(make())\n"}},
+       "pkg/shape.py",
+       "Shape.__repr__",
+       {"tests/test_shape.py::test_make"}},
+      {"a decorator runs for the definitions it decorates",
+       {{"pkg/deco.py",
+         "def traced(func):\n    def wrapper(*args):\n        return func(*args)\n\n"
+         "    return wrapper\n\n\n@traced\ndef work():\n    return 1\n\n\ndef rest():\n"
+         "    return 2\n"}},
+       {{"tests/test_deco.py",
+         "from pkg.deco import rest, work\n\n\ndef test_work():\n    assert work()\n\n\n"
+         "def test_rest():\n    assert rest()\n"}},
+       "pkg/deco.py",
+       "traced",
+       {"tests/test_deco.py::test_work"}},
       {"a changed class through its construction",
        {kCore},
        {{"tests/test_a.py",
