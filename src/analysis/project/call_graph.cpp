@@ -225,6 +225,25 @@ class GraphBuilder {
     std::vector<std::uint32_t> next(graph_.caller_start.begin(), graph_.caller_start.end() - 1);
     for (const auto& [to, from] : edges_)
       graph_.callers[next[to]++] = from;
+    edges_ = {};
+    // A caller named again in the same list adds nothing to a walk that visits each node once:
+    // keep its first place only, so that the walk meets the callers in the same order.
+    std::vector<std::uint32_t> last_callee(count, CallGraph::kNone);
+    std::uint32_t kept = 0;
+    for (std::uint32_t node = 0; node < count; ++node) {
+      const std::uint32_t begin = graph_.caller_start[node];
+      const std::uint32_t end = graph_.caller_start[node + 1];
+      graph_.caller_start[node] = kept;
+      for (std::uint32_t i = begin; i < end; ++i) {
+        const std::uint32_t caller = graph_.callers[i];
+        if (last_callee[caller] == node) continue;
+        last_callee[caller] = node;
+        graph_.callers[kept++] = caller;
+      }
+    }
+    graph_.caller_start[count] = kept;
+    graph_.callers.resize(kept);
+    graph_.callers.shrink_to_fit();
     return std::move(graph_);
   }
 

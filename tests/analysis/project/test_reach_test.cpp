@@ -210,9 +210,9 @@ TEST(TestReach, ChainedTestsNameTheFirstCallerAfterTheDirectOnes) {
   const ChainedTests& helper = *run.changes[0].chained_tests;
   EXPECT_EQ(helper.direct, 1u);
   ASSERT_EQ(helper.transitive.size(), 1u);
-  EXPECT_EQ(helper.transitive[0].qualified_name, "test_entry");
-  EXPECT_EQ(helper.transitive[0].via, "entry");
-  EXPECT_EQ(helper.transitive[0].via_path, "pkg/core.py");
+  EXPECT_EQ(helper.test(helper.transitive[0]).qualified_name, "test_entry");
+  EXPECT_EQ(helper.via(helper.transitive[0]).qualified_name, "entry");
+  EXPECT_EQ(helper.via(helper.transitive[0]).path, "pkg/core.py");
   // A test that names the changed fixture is its own first caller.
   const Reached fixture = reach({kCore},
                                 {{"tests/conftest.py",
@@ -220,15 +220,17 @@ TEST(TestReach, ChainedTestsNameTheFirstCallerAfterTheDirectOnes) {
                                   "    return True\n"},
                                  {"tests/test_c.py", "def test_ready(ready):\n    assert ready\n"}},
                                 "tests/conftest.py", {"ready"});
-  ASSERT_EQ(fixture.changes[0].chained_tests->transitive.size(), 1u);
-  EXPECT_EQ(fixture.changes[0].chained_tests->transitive[0].via, "test_ready");
-  EXPECT_EQ(fixture.changes[0].chained_tests->transitive[0].via_path, "tests/test_c.py");
+  const ChainedTests& ready = *fixture.changes[0].chained_tests;
+  ASSERT_EQ(ready.transitive.size(), 1u);
+  EXPECT_EQ(ready.via(ready.transitive[0]).qualified_name, "test_ready");
+  EXPECT_EQ(ready.via(ready.transitive[0]).path, "tests/test_c.py");
 
   const ChainedTests& run_method = *run.changes[1].chained_tests;
   EXPECT_EQ(run_method.direct, 0u);
   ASSERT_EQ(run_method.transitive.size(), 2u);
   for (const ChainedTest& test : run_method.transitive)
-    EXPECT_EQ(test.via, "helper") << test.qualified_name;
+    EXPECT_EQ(run_method.via(test).qualified_name, "helper")
+        << run_method.test(test).qualified_name;
   EXPECT_EQ(run.selection.node_ids, (std::vector<std::string>{"tests/test_a.py::test_entry",
                                                               "tests/test_a.py::test_helper"}));
   EXPECT_EQ(run.selection.total, 2u);
