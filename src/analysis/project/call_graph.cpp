@@ -3,6 +3,7 @@
 // nested definitions, fixtures by parameter name and the set-up methods of test classes.
 #include "analysis/project/call_graph.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -160,8 +161,18 @@ class GraphBuilder {
     if (reference.kind == ReferenceKind::attribute_call && !target.receiver &&
         reached.kind == Entity::Kind::none && !is_common_name(reference.name) &&
         !(reference.name.starts_with("__") && reference.name.ends_with("__")))
-      for (const PythonSymbol* method : methods_named(reference.name))
-        edge(caller, method);
+      group_edge(caller, reference.name);
+  }
+
+  // Edges from `caller` to every method named `name`, held once in the name's group.
+  void group_edge(const PythonSymbol* caller, std::string_view name) {
+    const std::uint32_t from = graph_.id(caller);
+    if (from == CallGraph::kNone || methods_named(name).empty()) return;
+    const auto [it, inserted] =
+        group_ids_.try_emplace(name, static_cast<std::uint32_t>(group_entries_.size()));
+    if (inserted) group_entries_.emplace_back();
+    // The entry comes after the edges added so far and before the next one.
+    group_entries_[it->second].emplace_back(static_cast<std::uint32_t>(edges_.size()), from);
   }
 
   const std::vector<const PythonSymbol*>& methods_named(std::string_view name) {
@@ -216,34 +227,63 @@ class GraphBuilder {
 
   CallGraph finish() {
     const std::size_t count = graph_.nodes.size();
-    graph_.caller_start.assign(count + 1, 0);
+    // The edges by callee, as positions in the order they were added.
+    std::vector<std::uint32_t> own_start(count + 1, 0);
     for (const auto& [to, from] : edges_)
-      ++graph_.caller_start[to + 1];
+      ++own_start[to + 1];
     for (std::size_t i = 0; i < count; ++i)
-      graph_.caller_start[i + 1] += graph_.caller_start[i];
-    graph_.callers.resize(edges_.size());
-    std::vector<std::uint32_t> next(graph_.caller_start.begin(), graph_.caller_start.end() - 1);
-    for (const auto& [to, from] : edges_)
-      graph_.callers[next[to]++] = from;
-    edges_ = {};
-    // A caller named again in the same list adds nothing to a walk that visits each node once:
-    // keep its first place only, so that the walk meets the callers in the same order.
+      own_start[i + 1] += own_start[i];
+    std::vector<std::uint32_t> own(edges_.size());
+    std::vector<std::uint32_t> next(own_start.begin(), own_start.end() - 1);
+    for (std::uint32_t i = 0; i < edges_.size(); ++i)
+      own[next[edges_[i].first]++] = i;
+    // The group of each method whose name has one.
+    std::vector<std::uint32_t> group_of(count, CallGraph::kNone);
+    graph_.group_start.push_back(0);
+    for (const auto& [name, group] : group_ids_)
+      for (const PythonSymbol* method : methods_named(name))
+        if (const std::uint32_t node = graph_.id(method); node != CallGraph::kNone)
+          group_of[node] = group;
+    for (const auto& entries : group_entries_) {
+      for (const auto& [position, caller] : entries)
+        graph_.group_callers.push_back(caller);
+      graph_.group_start.push_back(static_cast<std::uint32_t>(graph_.group_callers.size()));
+    }
+
+    // Each node's callers: its own edges in order, each group entry as a run between the own
+    // edges it came between. A caller named again among the own edges adds nothing to a walk
+    // that visits each node once: only its first place is kept.
     std::vector<std::uint32_t> last_callee(count, CallGraph::kNone);
-    std::uint32_t kept = 0;
+    graph_.caller_start.assign(count + 1, 0);
+    graph_.callers.reserve(edges_.size());
     for (std::uint32_t node = 0; node < count; ++node) {
-      const std::uint32_t begin = graph_.caller_start[node];
-      const std::uint32_t end = graph_.caller_start[node + 1];
-      graph_.caller_start[node] = kept;
-      for (std::uint32_t i = begin; i < end; ++i) {
-        const std::uint32_t caller = graph_.callers[i];
+      graph_.caller_start[node] = static_cast<std::uint32_t>(graph_.callers.size());
+      const std::uint32_t group = group_of[node];
+      const auto* entries = group == CallGraph::kNone ? nullptr : &group_entries_[group];
+      std::uint32_t taken = 0;  // group entries placed so far
+      const auto add_run = [&](std::uint32_t upto) {
+        if (upto == taken) return;
+        graph_.callers.push_back(CallGraph::kRun + static_cast<std::uint32_t>(graph_.runs.size()));
+        graph_.runs.push_back(
+            {group, graph_.group_start[group] + taken, graph_.group_start[group] + upto});
+        taken = upto;
+      };
+      for (std::uint32_t k = own_start[node]; k < own_start[node + 1]; ++k) {
+        const std::uint32_t position = own[k];
+        if (entries != nullptr) {
+          const auto before = std::upper_bound(
+              entries->begin() + taken, entries->end(), position,
+              [](std::uint32_t at, const auto& entry) { return at < entry.first; });
+          add_run(static_cast<std::uint32_t>(before - entries->begin()));
+        }
+        const std::uint32_t caller = edges_[position].second;
         if (last_callee[caller] == node) continue;
         last_callee[caller] = node;
-        graph_.callers[kept++] = caller;
+        graph_.callers.push_back(caller);
       }
+      if (entries != nullptr) add_run(static_cast<std::uint32_t>(entries->size()));
     }
-    graph_.caller_start[count] = kept;
-    graph_.callers.resize(kept);
-    graph_.callers.shrink_to_fit();
+    graph_.caller_start[count] = static_cast<std::uint32_t>(graph_.callers.size());
     return std::move(graph_);
   }
 
@@ -260,6 +300,10 @@ class GraphBuilder {
                      PairHash>
       overrides_;
   std::unordered_map<std::string_view, std::vector<const PythonSymbol*>> methods_by_name_;
+  // The groups by method name, and each group's entries: (the number of edges added before
+  // it, caller).
+  std::unordered_map<std::string_view, std::uint32_t> group_ids_;
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> group_entries_;
 };
 
 }  // namespace

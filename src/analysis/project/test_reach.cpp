@@ -36,7 +36,10 @@ std::uint32_t node_of(const CallGraph& graph, const ProjectIndex& head, std::str
 class Reach {
  public:
   explicit Reach(const CallGraph& graph)
-      : graph_(graph), stamp_(graph.nodes.size(), 0), origin_(graph.nodes.size()) {}
+      : graph_(graph),
+        stamp_(graph.nodes.size(), 0),
+        origin_(graph.nodes.size()),
+        group_stamp_(graph.group_start.empty() ? 0 : graph.group_start.size() - 1, 0) {}
 
   // Every test reached from `seeds` over reversed edges, with the first caller of a seed on the
   // way (or the test itself when it calls a seed).
@@ -53,22 +56,40 @@ class Reach {
     found_.clear();
     for (std::size_t at = 0; at < queue_.size(); ++at) {
       const std::uint32_t node = queue_[at];
+      const std::uint32_t origin = origin_[node];
+      std::uint32_t walked_group = CallGraph::kNone;
       for (std::uint32_t i = graph_.caller_start[node]; i < graph_.caller_start[node + 1]; ++i) {
-        const std::uint32_t caller = graph_.callers[i];
-        if (stamp_[caller] == generation_) continue;
-        stamp_[caller] = generation_;
-        origin_[caller] = origin_[node] == CallGraph::kNone ? caller : origin_[node];
-        queue_.push_back(caller);
-        if (graph_.is_test[caller]) found_.emplace_back(caller, origin_[caller]);
+        const std::uint32_t entry = graph_.callers[i];
+        if (entry < CallGraph::kRun) {
+          visit(entry, origin);
+          continue;
+        }
+        // A group met before has had every caller visited already.
+        const CallGraph::Run& run = graph_.runs[entry - CallGraph::kRun];
+        if (group_stamp_[run.group] == generation_) continue;
+        walked_group = run.group;
+        for (std::uint32_t k = run.begin; k < run.end; ++k)
+          visit(graph_.group_callers[k], origin);
       }
+      if (walked_group != CallGraph::kNone) group_stamp_[walked_group] = generation_;
     }
     return found_;
   }
 
  private:
+  // Queues `caller` on its first visit, with the first caller of a seed on its way.
+  void visit(std::uint32_t caller, std::uint32_t origin) {
+    if (stamp_[caller] == generation_) return;
+    stamp_[caller] = generation_;
+    origin_[caller] = origin == CallGraph::kNone ? caller : origin;
+    queue_.push_back(caller);
+    if (graph_.is_test[caller]) found_.emplace_back(caller, origin_[caller]);
+  }
+
   const CallGraph& graph_;
   std::vector<std::uint32_t> stamp_;
   std::vector<std::uint32_t> origin_;
+  std::vector<std::uint32_t> group_stamp_;  // the last walk that met each group
   std::vector<std::uint32_t> queue_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> found_;
   std::uint32_t generation_ = 0;
