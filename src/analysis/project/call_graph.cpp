@@ -59,7 +59,10 @@ class GraphBuilder {
       return false;
     if (symbol.kind == SymbolKind::function) return !symbol.qualified_name.has_owner();
     const PythonSymbol* cls = index_.class_of_self(file, &symbol);
-    return cls != nullptr && is_test_class(file, *cls, 0);
+    if (cls == nullptr) return false;
+    const auto [known, inserted] = test_classes_.try_emplace(cls, false);
+    if (inserted) known->second = is_test_class(file, *cls, 0);
+    return known->second;
   }
 
   bool is_test_class(const ProjectFile& file, const PythonSymbol& cls, int depth) {
@@ -99,13 +102,18 @@ class GraphBuilder {
           edge(&symbol, fixture);
       }
     }
-    if (symbol.kind == SymbolKind::method && is_test(file, symbol)) {
+    if (symbol.kind == SymbolKind::method && graph_.is_test[graph_.id(&symbol)]) {
       const PythonSymbol* cls = index_.class_of_self(file, &symbol);
-      for (std::string_view name : kSetUpMethods) {
-        const ProjectFile* found_in = nullptr;
-        if (const PythonSymbol* method = index_.find_in_class(file, *cls, name, &found_in))
-          edge(&symbol, method);
+      const auto [set_up, inserted] = set_up_methods_.try_emplace(cls);
+      if (inserted) {
+        for (std::string_view name : kSetUpMethods) {
+          const ProjectFile* found_in = nullptr;
+          if (const PythonSymbol* method = index_.find_in_class(file, *cls, name, &found_in))
+            set_up->second.push_back(method);
+        }
       }
+      for (const PythonSymbol* method : set_up->second)
+        edge(&symbol, method);
     }
   }
 
@@ -191,8 +199,9 @@ class GraphBuilder {
   // The definitions of `name` in the subclasses of the receiver's class, at every depth.
   const std::vector<const PythonSymbol*>& overrides(const Entity& receiver, std::string_view name) {
     if (subclasses_.empty()) index_subclasses();
-    auto key = std::make_pair(receiver.symbol, std::string(name));
-    const auto [it, inserted] = overrides_.try_emplace(std::move(key));
+    static const std::vector<const PythonSymbol*> kNone;
+    if (!subclasses_.contains(receiver.symbol)) return kNone;
+    const auto [it, inserted] = overrides_.try_emplace({receiver.symbol, name});
     if (!inserted) return it->second;
     std::vector<const PythonSymbol*> found;
     std::unordered_set<const PythonSymbol*> seen{receiver.symbol};
@@ -296,9 +305,12 @@ class GraphBuilder {
   std::unordered_map<const PythonSymbol*,
                      std::vector<std::pair<const ProjectFile*, const PythonSymbol*>>>
       subclasses_;
-  std::unordered_map<std::pair<const PythonSymbol*, std::string>, std::vector<const PythonSymbol*>,
-                     PairHash>
+  // By class and method name; the names are those of references, which outlive the builder.
+  std::unordered_map<std::pair<const PythonSymbol*, std::string_view>,
+                     std::vector<const PythonSymbol*>, PairHash>
       overrides_;
+  std::unordered_map<const PythonSymbol*, bool> test_classes_;
+  std::unordered_map<const PythonSymbol*, std::vector<const PythonSymbol*>> set_up_methods_;
   std::unordered_map<std::string_view, std::vector<const PythonSymbol*>> methods_by_name_;
   // The groups by method name, and each group's entries: (the number of edges added before
   // it, caller).

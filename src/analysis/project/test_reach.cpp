@@ -37,8 +37,7 @@ class Reach {
  public:
   explicit Reach(const CallGraph& graph)
       : graph_(graph),
-        stamp_(graph.nodes.size(), 0),
-        origin_(graph.nodes.size()),
+        visits_(graph.nodes.size()),
         group_stamp_(graph.group_start.empty() ? 0 : graph.group_start.size() - 1, 0) {}
 
   // Every test reached from `seeds` over reversed edges, with the first caller of a seed on the
@@ -48,15 +47,14 @@ class Reach {
     ++generation_;
     queue_.clear();
     for (std::uint32_t seed : seeds) {
-      if (stamp_[seed] == generation_) continue;
-      stamp_[seed] = generation_;
-      origin_[seed] = CallGraph::kNone;
+      if (visits_[seed].walk == generation_) continue;
+      visits_[seed] = {generation_, CallGraph::kNone};
       queue_.push_back(seed);
     }
     found_.clear();
     for (std::size_t at = 0; at < queue_.size(); ++at) {
       const std::uint32_t node = queue_[at];
-      const std::uint32_t origin = origin_[node];
+      const std::uint32_t origin = visits_[node].origin;
       std::uint32_t walked_group = CallGraph::kNone;
       for (std::uint32_t i = graph_.caller_start[node]; i < graph_.caller_start[node + 1]; ++i) {
         const std::uint32_t entry = graph_.callers[i];
@@ -79,16 +77,20 @@ class Reach {
  private:
   // Queues `caller` on its first visit, with the first caller of a seed on its way.
   void visit(std::uint32_t caller, std::uint32_t origin) {
-    if (stamp_[caller] == generation_) return;
-    stamp_[caller] = generation_;
-    origin_[caller] = origin == CallGraph::kNone ? caller : origin;
+    Visit& state = visits_[caller];
+    if (state.walk == generation_) return;
+    state = {generation_, origin == CallGraph::kNone ? caller : origin};
     queue_.push_back(caller);
-    if (graph_.is_test[caller]) found_.emplace_back(caller, origin_[caller]);
+    if (graph_.is_test[caller]) found_.emplace_back(caller, state.origin);
   }
 
   const CallGraph& graph_;
-  std::vector<std::uint32_t> stamp_;
-  std::vector<std::uint32_t> origin_;
+  // The last walk that met each node, and the first caller of a seed on the way to it there.
+  struct Visit {
+    std::uint32_t walk = 0;
+    std::uint32_t origin = 0;
+  };
+  std::vector<Visit> visits_;
   std::vector<std::uint32_t> group_stamp_;  // the last walk that met each group
   std::vector<std::uint32_t> queue_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> found_;
