@@ -132,18 +132,19 @@ PreviewSites preview_reference_sites(const std::vector<ReferenceHit>& hits, bool
 PreviewSites chained_test_sites(const ChainedTests& tests, bool in_changed_file, DetailLevel detail,
                                 std::uint64_t caller_preview_limit) {
   PreviewSites out;
-  for (const ChainedTest& test : tests.transitive) {
+  for (const ChainedTest& entry : tests.transitive) {
+    const ChainedTestName& test = tests.test(entry);
     if (test.in_changed_file != in_changed_file) continue;
     ++out.total;
     if (detail != DetailLevel::full && out.shown.size() >= caller_preview_limit) continue;
+    const ChainedTestName& via = tests.via(entry);
     PreviewSite& site = out.shown.emplace_back();
     site.label = decode_utf8_lossy(test.path) + "::" + decode_utf8_lossy(test.qualified_name);
     site.raw_path = test.path;
     site.line = test.line;
     site.count = 1;
     site.chained = true;
-    site.via = decode_utf8_lossy(test.via_path.value_or(test.path)) +
-               "::" + decode_utf8_lossy(test.via.value_or(test.qualified_name));
+    site.via = decode_utf8_lossy(via.path) + "::" + decode_utf8_lossy(via.qualified_name);
   }
   return out;
 }

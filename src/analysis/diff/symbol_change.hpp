@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,21 +67,31 @@ struct ReferenceImpact {
   std::vector<std::string> unchanged_referencing_files;  // path order
 };
 
-// A test that reaches a changed symbol through a chain of calls, fixtures or set-up methods.
-struct ChainedTest {
+// A test or a first caller that chained tests name, in the table that every change of one run
+// shares.
+struct ChainedTestName {
   std::string path;
   std::string qualified_name;
   std::uint64_t line = 0;
-  // The first caller of the changed symbol on the chain: the test itself for a fixture step.
-  std::optional<std::string> via_path;
-  std::optional<std::string> via;
   bool in_changed_file = false;
+};
+
+// A test that reaches a changed symbol through a chain of calls, fixtures or set-up methods,
+// as positions in the shared table of names.
+struct ChainedTest {
+  std::uint32_t test = 0;
+  // The first caller of the changed symbol on the chain: the test itself for a fixture step.
+  std::uint32_t via = 0;
 };
 
 // The tests of one change in transitive test reach.
 struct ChainedTests {
-  std::uint64_t direct = 0;             // distinct tests among the direct test references
+  std::uint64_t direct = 0;  // distinct tests among the direct test references
+  std::shared_ptr<const std::vector<ChainedTestName>> names;  // the table the entries point into
   std::vector<ChainedTest> transitive;  // the others reached, in path and line order
+
+  const ChainedTestName& test(const ChainedTest& entry) const { return (*names)[entry.test]; }
+  const ChainedTestName& via(const ChainedTest& entry) const { return (*names)[entry.via]; }
 };
 
 enum class ReviewSignal {

@@ -3,6 +3,7 @@
 // nested definitions, fixtures by parameter name and the set-up methods of test classes.
 #include "analysis/project/call_graph.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -67,7 +68,10 @@ class GraphBuilder {
       return false;
     if (symbol.kind == SymbolKind::function) return !symbol.qualified_name.has_owner();
     const PythonSymbol* cls = index_.class_of_self(file, &symbol);
-    return cls != nullptr && is_test_class(file, *cls, 0);
+    if (cls == nullptr) return false;
+    const auto [known, inserted] = test_classes_.try_emplace(cls, false);
+    if (inserted) known->second = is_test_class(file, *cls, 0);
+    return known->second;
   }
 
   bool is_test_class(const ProjectFile& file, const PythonSymbol& cls, int depth) {
@@ -115,13 +119,18 @@ class GraphBuilder {
           edge(&symbol, fixture);
       }
     }
-    if (symbol.kind == SymbolKind::method && is_test(file, symbol)) {
+    if (symbol.kind == SymbolKind::method && graph_.is_test[graph_.id(&symbol)]) {
       const PythonSymbol* cls = index_.class_of_self(file, &symbol);
-      for (std::string_view name : kSetUpMethods) {
-        const ProjectFile* found_in = nullptr;
-        if (const PythonSymbol* method = index_.find_in_class(file, *cls, name, &found_in))
-          edge(&symbol, method);
+      const auto [set_up, inserted] = set_up_methods_.try_emplace(cls);
+      if (inserted) {
+        for (std::string_view name : kSetUpMethods) {
+          const ProjectFile* found_in = nullptr;
+          if (const PythonSymbol* method = index_.find_in_class(file, *cls, name, &found_in))
+            set_up->second.push_back(method);
+        }
       }
+      for (const PythonSymbol* method : set_up->second)
+        edge(&symbol, method);
     }
   }
 
@@ -187,8 +196,18 @@ class GraphBuilder {
         reached.kind == Entity::Kind::none && !is_common_name(reference.name) &&
         !is_builtin_method_name(reference.name) &&
         !(reference.name.starts_with("__") && reference.name.ends_with("__")))
-      for (const PythonSymbol* method : methods_named(reference.name))
-        edge(caller, method);
+      group_edge(caller, reference.name);
+  }
+
+  // Edges from `caller` to every method named `name`, held once in the name's group.
+  void group_edge(const PythonSymbol* caller, std::string_view name) {
+    const std::uint32_t from = graph_.id(caller);
+    if (from == CallGraph::kNone || methods_named(name).empty()) return;
+    const auto [it, inserted] =
+        group_ids_.try_emplace(name, static_cast<std::uint32_t>(group_entries_.size()));
+    if (inserted) group_entries_.emplace_back();
+    // The entry comes after the edges added so far and before the next one.
+    group_entries_[it->second].emplace_back(static_cast<std::uint32_t>(edges_.size()), from);
   }
 
   const std::vector<const PythonSymbol*>& methods_named(std::string_view name) {
@@ -207,8 +226,9 @@ class GraphBuilder {
   // The definitions of `name` in the subclasses of the receiver's class, at every depth.
   const std::vector<const PythonSymbol*>& overrides(const Entity& receiver, std::string_view name) {
     if (subclasses_.empty()) index_subclasses();
-    auto key = std::make_pair(receiver.symbol, std::string(name));
-    const auto [it, inserted] = overrides_.try_emplace(std::move(key));
+    static const std::vector<const PythonSymbol*> kNone;
+    if (!subclasses_.contains(receiver.symbol)) return kNone;
+    const auto [it, inserted] = overrides_.try_emplace({receiver.symbol, name});
     if (!inserted) return it->second;
     std::vector<const PythonSymbol*> found;
     std::unordered_set<const PythonSymbol*> seen{receiver.symbol};
@@ -259,15 +279,63 @@ class GraphBuilder {
   CallGraph finish() {
     add_uncalled_method_edges();
     const std::size_t count = graph_.nodes.size();
-    graph_.caller_start.assign(count + 1, 0);
+    // The edges by callee, as positions in the order they were added.
+    std::vector<std::uint32_t> own_start(count + 1, 0);
     for (const auto& [to, from] : edges_)
-      ++graph_.caller_start[to + 1];
+      ++own_start[to + 1];
     for (std::size_t i = 0; i < count; ++i)
-      graph_.caller_start[i + 1] += graph_.caller_start[i];
-    graph_.callers.resize(edges_.size());
-    std::vector<std::uint32_t> next(graph_.caller_start.begin(), graph_.caller_start.end() - 1);
-    for (const auto& [to, from] : edges_)
-      graph_.callers[next[to]++] = from;
+      own_start[i + 1] += own_start[i];
+    std::vector<std::uint32_t> own(edges_.size());
+    std::vector<std::uint32_t> next(own_start.begin(), own_start.end() - 1);
+    for (std::uint32_t i = 0; i < edges_.size(); ++i)
+      own[next[edges_[i].first]++] = i;
+    // The group of each method whose name has one.
+    std::vector<std::uint32_t> group_of(count, CallGraph::kNone);
+    graph_.group_start.push_back(0);
+    for (const auto& [name, group] : group_ids_)
+      for (const PythonSymbol* method : methods_named(name))
+        if (const std::uint32_t node = graph_.id(method); node != CallGraph::kNone)
+          group_of[node] = group;
+    for (const auto& entries : group_entries_) {
+      for (const auto& [position, caller] : entries)
+        graph_.group_callers.push_back(caller);
+      graph_.group_start.push_back(static_cast<std::uint32_t>(graph_.group_callers.size()));
+    }
+
+    // Each node's callers: its own edges in order, each group entry as a run between the own
+    // edges it came between. A caller named again among the own edges adds nothing to a walk
+    // that visits each node once: only its first place is kept.
+    std::vector<std::uint32_t> last_callee(count, CallGraph::kNone);
+    graph_.caller_start.assign(count + 1, 0);
+    graph_.callers.reserve(edges_.size());
+    for (std::uint32_t node = 0; node < count; ++node) {
+      graph_.caller_start[node] = static_cast<std::uint32_t>(graph_.callers.size());
+      const std::uint32_t group = group_of[node];
+      const auto* entries = group == CallGraph::kNone ? nullptr : &group_entries_[group];
+      std::uint32_t taken = 0;  // group entries placed so far
+      const auto add_run = [&](std::uint32_t upto) {
+        if (upto == taken) return;
+        graph_.callers.push_back(CallGraph::kRun + static_cast<std::uint32_t>(graph_.runs.size()));
+        graph_.runs.push_back(
+            {group, graph_.group_start[group] + taken, graph_.group_start[group] + upto});
+        taken = upto;
+      };
+      for (std::uint32_t k = own_start[node]; k < own_start[node + 1]; ++k) {
+        const std::uint32_t position = own[k];
+        if (entries != nullptr) {
+          const auto before = std::upper_bound(
+              entries->begin() + taken, entries->end(), position,
+              [](std::uint32_t at, const auto& entry) { return at < entry.first; });
+          add_run(static_cast<std::uint32_t>(before - entries->begin()));
+        }
+        const std::uint32_t caller = edges_[position].second;
+        if (last_callee[caller] == node) continue;
+        last_callee[caller] = node;
+        graph_.callers.push_back(caller);
+      }
+      if (entries != nullptr) add_run(static_cast<std::uint32_t>(entries->size()));
+    }
+    graph_.caller_start[count] = static_cast<std::uint32_t>(graph_.callers.size());
     return std::move(graph_);
   }
 
@@ -280,10 +348,17 @@ class GraphBuilder {
   std::unordered_map<const PythonSymbol*,
                      std::vector<std::pair<const ProjectFile*, const PythonSymbol*>>>
       subclasses_;
-  std::unordered_map<std::pair<const PythonSymbol*, std::string>, std::vector<const PythonSymbol*>,
-                     PairHash>
+  // By class and method name; the names are those of references, which outlive the builder.
+  std::unordered_map<std::pair<const PythonSymbol*, std::string_view>,
+                     std::vector<const PythonSymbol*>, PairHash>
       overrides_;
+  std::unordered_map<const PythonSymbol*, bool> test_classes_;
+  std::unordered_map<const PythonSymbol*, std::vector<const PythonSymbol*>> set_up_methods_;
   std::unordered_map<std::string_view, std::vector<const PythonSymbol*>> methods_by_name_;
+  // The groups by method name, and each group's entries: (the number of edges added before
+  // it, caller).
+  std::unordered_map<std::string_view, std::uint32_t> group_ids_;
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> group_entries_;
 };
 
 }  // namespace

@@ -21,9 +21,25 @@ struct CallGraph {
   std::vector<bool> is_test;              // a test that pytest or unittest collects
   std::unordered_map<const PythonSymbol*, std::uint32_t> ids;
   // Reversed edges, grouped by callee: the callers of node n are
-  // callers[caller_start[n] .. caller_start[n + 1]).
+  // callers[caller_start[n] .. caller_start[n + 1]), in the order the code names them. An entry
+  // at or above kRun stands for runs[entry - kRun]: a stretch of a group's callers.
   std::vector<std::uint32_t> caller_start;
   std::vector<std::uint32_t> callers;
+  static constexpr std::uint32_t kRun = 0x80000000u;
+
+  // The callers of a method name on receivers whose class the code does not show, kept once
+  // for every method of that name: the callers of group g are
+  // group_callers[group_start[g] .. group_start[g + 1]).
+  std::vector<std::uint32_t> group_start;
+  std::vector<std::uint32_t> group_callers;
+  // Runs of one method together cover the whole of its group, so a walk that has gone through
+  // one method's runs has met every caller of the group.
+  struct Run {
+    std::uint32_t group = 0;
+    std::uint32_t begin = 0;  // positions in group_callers
+    std::uint32_t end = 0;
+  };
+  std::vector<Run> runs;
 
   // The node of `symbol`, or kNone.
   std::uint32_t id(const PythonSymbol* symbol) const;

@@ -582,7 +582,7 @@ const PythonSymbol* ProjectIndex::find_in_class(const ProjectFile& file, const P
   methods_.emplace(key, std::make_pair(nullptr, nullptr));  // a cycle of bases ends here
   // Bases in order, depth first: the method resolution order of single inheritance, and close
   // to it for the usual mixins.
-  const std::vector<Entity> own_bases = bases(file, cls, depth);
+  const std::vector<Entity>& own_bases = bases(file, cls, depth);  // map entries stay in place
   const PythonSymbol* found = nullptr;
   for (const Entity& base : own_bases) {
     found = find_in_class(*base.file, *base.symbol, name, found_in, depth + 1);

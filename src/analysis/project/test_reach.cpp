@@ -4,6 +4,8 @@
 #include "analysis/project/test_reach.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,47 +36,116 @@ std::uint32_t node_of(const CallGraph& graph, const ProjectIndex& head, std::str
 class Reach {
  public:
   explicit Reach(const CallGraph& graph)
-      : graph_(graph), stamp_(graph.nodes.size(), 0), origin_(graph.nodes.size()) {}
+      : graph_(graph),
+        visits_(graph.nodes.size()),
+        group_stamp_(graph.group_start.empty() ? 0 : graph.group_start.size() - 1, 0) {}
 
   // Every test reached from `seeds` over reversed edges, with the first caller of a seed on the
   // way (or the test itself when it calls a seed).
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> tests_from(
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& tests_from(
       const std::vector<std::uint32_t>& seeds) {
     ++generation_;
     queue_.clear();
     for (std::uint32_t seed : seeds) {
-      if (stamp_[seed] == generation_) continue;
-      stamp_[seed] = generation_;
-      origin_[seed] = CallGraph::kNone;
+      if (visits_[seed].walk == generation_) continue;
+      visits_[seed] = {generation_, CallGraph::kNone};
       queue_.push_back(seed);
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    found_.clear();
     for (std::size_t at = 0; at < queue_.size(); ++at) {
       const std::uint32_t node = queue_[at];
+      const std::uint32_t origin = visits_[node].origin;
+      std::uint32_t walked_group = CallGraph::kNone;
       for (std::uint32_t i = graph_.caller_start[node]; i < graph_.caller_start[node + 1]; ++i) {
-        const std::uint32_t caller = graph_.callers[i];
-        if (stamp_[caller] == generation_) continue;
-        stamp_[caller] = generation_;
-        origin_[caller] = origin_[node] == CallGraph::kNone ? caller : origin_[node];
-        queue_.push_back(caller);
-        if (graph_.is_test[caller]) out.emplace_back(caller, origin_[caller]);
+        const std::uint32_t entry = graph_.callers[i];
+        if (entry < CallGraph::kRun) {
+          visit(entry, origin);
+          continue;
+        }
+        // A group met before has had every caller visited already.
+        const CallGraph::Run& run = graph_.runs[entry - CallGraph::kRun];
+        if (group_stamp_[run.group] == generation_) continue;
+        walked_group = run.group;
+        for (std::uint32_t k = run.begin; k < run.end; ++k)
+          visit(graph_.group_callers[k], origin);
       }
+      if (walked_group != CallGraph::kNone) group_stamp_[walked_group] = generation_;
     }
-    return out;
+    return found_;
   }
 
  private:
+  // Queues `caller` on its first visit, with the first caller of a seed on its way.
+  void visit(std::uint32_t caller, std::uint32_t origin) {
+    Visit& state = visits_[caller];
+    if (state.walk == generation_) return;
+    state = {generation_, origin == CallGraph::kNone ? caller : origin};
+    queue_.push_back(caller);
+    if (graph_.is_test[caller]) found_.emplace_back(caller, state.origin);
+  }
+
   const CallGraph& graph_;
-  std::vector<std::uint32_t> stamp_;
-  std::vector<std::uint32_t> origin_;
+  // The last walk that met each node, and the first caller of a seed on the way to it there.
+  struct Visit {
+    std::uint32_t walk = 0;
+    std::uint32_t origin = 0;
+  };
+  std::vector<Visit> visits_;
+  std::vector<std::uint32_t> group_stamp_;  // the last walk that met each group
   std::vector<std::uint32_t> queue_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found_;
   std::uint32_t generation_ = 0;
 };
 
-bool path_line_less(const PythonSymbol* a, const PythonSymbol* b) {
-  if (a->path != b->path) return a->path < b->path;
-  return a->start_line < b->start_line;
+// The test nodes of `graph` in path and line order.
+std::vector<std::uint32_t> tests_in_order(const CallGraph& graph) {
+  std::vector<std::uint32_t> tests;
+  for (std::uint32_t node = 0; node < graph.nodes.size(); ++node)
+    if (graph.is_test[node]) tests.push_back(node);
+  std::sort(tests.begin(), tests.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const PythonSymbol& x = *graph.nodes[a];
+    const PythonSymbol& y = *graph.nodes[b];
+    if (const int order = x.path.compare(y.path); order != 0) return order < 0;
+    return x.start_line < y.start_line;
+  });
+  return tests;
 }
+
+// The table of names that chained tests point into: every test first, in path and line order,
+// so that positions order as the tests do, then each first caller as a chain first names it.
+class ChainedNames {
+ public:
+  ChainedNames(const CallGraph& graph, const std::vector<std::uint32_t>& tests,
+               const ChangedPaths& changed_paths)
+      : graph_(graph),
+        changed_paths_(changed_paths),
+        table_(std::make_shared<std::vector<ChainedTestName>>()),
+        position_(graph.nodes.size(), CallGraph::kNone) {
+    table_->reserve(tests.size());
+    for (std::uint32_t node : tests)
+      add(node);
+  }
+
+  // The position of `node`, added on first use.
+  std::uint32_t position(std::uint32_t node) {
+    return position_[node] == CallGraph::kNone ? add(node) : position_[node];
+  }
+  const std::shared_ptr<std::vector<ChainedTestName>>& table() const { return table_; }
+
+ private:
+  std::uint32_t add(std::uint32_t node) {
+    const PythonSymbol& symbol = *graph_.nodes[node];
+    position_[node] = static_cast<std::uint32_t>(table_->size());
+    table_->push_back({symbol.path, symbol.qualified_name.str(), symbol.start_line,
+                       changed_paths_.contains(symbol.path)});
+    return position_[node];
+  }
+
+  const CallGraph& graph_;
+  const ChangedPaths& changed_paths_;
+  std::shared_ptr<std::vector<ChainedTestName>> table_;
+  std::vector<std::uint32_t> position_;
+};
 
 }  // namespace
 
@@ -112,21 +183,36 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
           .push_back(nodes[i]);
   }
 
+  const std::vector<std::uint32_t> tests_ordered = tests_in_order(graph);
+  std::optional<ChainedNames> names;
+  if (chains) names.emplace(graph, tests_ordered, changed_paths);
+  const auto test_count = static_cast<std::uint32_t>(tests_ordered.size());
   Reach reach(graph);
+  // The node of each test reference's caller, by the identities of its path and caller texts.
+  std::unordered_map<std::pair<const void*, const void*>, std::uint32_t, PairHash> caller_nodes;
+  // Per node, the last change (plus one) for which it is a direct test.
+  std::vector<std::size_t> direct_of(graph.nodes.size(), 0);
+  // Per test position, the last change (plus one) that reached it through a chain, and how.
+  std::vector<std::size_t> chained_of(chains ? test_count : 0, 0);
+  std::vector<std::uint32_t> via_of(chains ? test_count : 0, 0);
   // A changed test selects itself.
   std::vector<bool> selected(graph.nodes.size(), false);
   for (std::size_t i = 0; i < changes.size(); ++i) {
     SymbolChange& change = changes[i];
+    const std::size_t stamp = i + 1;
     ChainedTests chained;
     // The tests that reference the change themselves.
-    std::unordered_set<std::uint32_t> direct;
     for (const ReferenceHit& hit : change.test_impact.hits) {
       if (!hit.caller) continue;
-      const std::uint32_t node = node_of(graph, head, hit.path.view(), hit.caller->str());
-      if (node != CallGraph::kNone && graph.is_test[node] && direct.insert(node).second)
-        selected[node] = true;
+      const auto [at, inserted] =
+          caller_nodes.try_emplace({hit.path.identity(), hit.caller->identity()});
+      if (inserted) at->second = node_of(graph, head, hit.path.view(), hit.caller->str());
+      const std::uint32_t node = at->second;
+      if (node == CallGraph::kNone || !graph.is_test[node] || direct_of[node] == stamp) continue;
+      direct_of[node] = stamp;
+      selected[node] = true;
+      ++chained.direct;
     }
-    chained.direct = direct.size();
     if (nodes[i] != CallGraph::kNone && graph.is_test[nodes[i]]) selected[nodes[i]] = true;
     if (!chains) continue;
 
@@ -148,23 +234,32 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
         std::erase(seeds, CallGraph::kNone);
       }
     }
-    std::vector<std::pair<const PythonSymbol*, std::uint32_t>> found;
-    for (const auto& [test, origin] : reach.tests_from(seeds)) {
+    std::uint32_t found = 0;
+    const auto& reached = reach.tests_from(seeds);
+    for (const auto& [test, origin] : reached) {
       selected[test] = true;
-      if (!direct.contains(test)) found.emplace_back(graph.nodes[test], origin);
+      if (direct_of[test] == stamp) continue;
+      const std::uint32_t position = names->position(test);
+      chained_of[position] = stamp;
+      via_of[position] = names->position(origin);
+      ++found;
     }
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return path_line_less(a.first, b.first); });
-    for (const auto& [test, origin] : found) {
-      ChainedTest entry;
-      entry.path = test->path;
-      entry.qualified_name = test->qualified_name.str();
-      entry.line = test->start_line;
-      entry.in_changed_file = changed_paths.contains(test->path);
-      entry.via_path = graph.nodes[origin]->path;
-      entry.via = graph.nodes[origin]->qualified_name.str();
-      chained.transitive.push_back(std::move(entry));
+    // In test order: a few are sorted, many are read off the table's order.
+    chained.transitive.reserve(found);
+    if (found < test_count / 32) {
+      for (const auto& [test, origin] : reached)
+        if (direct_of[test] != stamp) {
+          const std::uint32_t position = names->position(test);
+          chained.transitive.push_back({position, via_of[position]});
+        }
+      std::sort(chained.transitive.begin(), chained.transitive.end(),
+                [](const ChainedTest& a, const ChainedTest& b) { return a.test < b.test; });
+    } else {
+      for (std::uint32_t position = 0; position < test_count; ++position)
+        if (chained_of[position] == stamp)
+          chained.transitive.push_back({position, via_of[position]});
     }
+    chained.names = names->table();
     change.chained_tests = std::move(chained);
   }
 
@@ -177,15 +272,9 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
     ++selection.widened;
   }
   selection.widening = widening.reasons;
-  std::vector<const PythonSymbol*> chosen;
-  for (std::uint32_t node = 0; node < graph.nodes.size(); ++node) {
-    if (!graph.is_test[node]) continue;
-    ++selection.total;
-    if (selected[node]) chosen.push_back(graph.nodes[node]);
-  }
-  std::sort(chosen.begin(), chosen.end(), path_line_less);
-  for (const PythonSymbol* test : chosen)
-    selection.node_ids.push_back(pytest_node_id(*test));
+  selection.total = test_count;
+  for (std::uint32_t test : tests_ordered)
+    if (selected[test]) selection.node_ids.push_back(pytest_node_id(*graph.nodes[test]));
   return selection;
 }
 

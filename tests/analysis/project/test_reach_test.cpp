@@ -275,9 +275,9 @@ TEST(TestReach, ChainedTestsNameTheFirstCallerAfterTheDirectOnes) {
   const ChainedTests& helper = *run.changes[0].chained_tests;
   EXPECT_EQ(helper.direct, 1u);
   ASSERT_EQ(helper.transitive.size(), 1u);
-  EXPECT_EQ(helper.transitive[0].qualified_name, "test_entry");
-  EXPECT_EQ(helper.transitive[0].via, "entry");
-  EXPECT_EQ(helper.transitive[0].via_path, "pkg/core.py");
+  EXPECT_EQ(helper.test(helper.transitive[0]).qualified_name, "test_entry");
+  EXPECT_EQ(helper.via(helper.transitive[0]).qualified_name, "entry");
+  EXPECT_EQ(helper.via(helper.transitive[0]).path, "pkg/core.py");
   // A test that names the changed fixture is its own first caller.
   const Reached fixture = reach({kCore},
                                 {{"tests/conftest.py",
@@ -285,18 +285,49 @@ TEST(TestReach, ChainedTestsNameTheFirstCallerAfterTheDirectOnes) {
                                   "    return True\n"},
                                  {"tests/test_c.py", "def test_ready(ready):\n    assert ready\n"}},
                                 "tests/conftest.py", {"ready"});
-  ASSERT_EQ(fixture.changes[0].chained_tests->transitive.size(), 1u);
-  EXPECT_EQ(fixture.changes[0].chained_tests->transitive[0].via, "test_ready");
-  EXPECT_EQ(fixture.changes[0].chained_tests->transitive[0].via_path, "tests/test_c.py");
+  const ChainedTests& ready = *fixture.changes[0].chained_tests;
+  ASSERT_EQ(ready.transitive.size(), 1u);
+  EXPECT_EQ(ready.via(ready.transitive[0]).qualified_name, "test_ready");
+  EXPECT_EQ(ready.via(ready.transitive[0]).path, "tests/test_c.py");
 
   const ChainedTests& run_method = *run.changes[1].chained_tests;
   EXPECT_EQ(run_method.direct, 0u);
   ASSERT_EQ(run_method.transitive.size(), 2u);
   for (const ChainedTest& test : run_method.transitive)
-    EXPECT_EQ(test.via, "helper") << test.qualified_name;
+    EXPECT_EQ(run_method.via(test).qualified_name, "helper")
+        << run_method.test(test).qualified_name;
   EXPECT_EQ(run.selection.node_ids, (std::vector<std::string>{"tests/test_a.py::test_entry",
                                                               "tests/test_a.py::test_helper"}));
   EXPECT_EQ(run.selection.total, 2u);
+}
+
+// A chain names the caller that the code names first, whether the class of its receiver is
+// known or only the method's name is; every method of that name keeps those callers.
+TEST(TestReach, TheFirstCallerFollowsTheOrderOfTheCode) {
+  const std::string classes =
+      "class Job:\n    def run_job(self):\n        return 1\n\n\n"
+      "class Other:\n    def run_job(self):\n        return 2\n\n\n";
+  const std::string by_name = "def by_name(job):\n    return job.run_job()\n\n\n";
+  const std::string by_class = "def by_class():\n    return Job().run_job()\n\n\n";
+  const Files tests = {{"tests/test_jobs.py",
+                        "from pkg.jobs import by_class, by_name\n\n\n"
+                        "def test_both():\n    assert by_name(None) and by_class()\n"}};
+  struct Order {
+    std::string code;
+    std::string job_via;
+  };
+  for (const Order& order : {Order{classes + by_name + by_class, "by_name"},
+                             Order{classes + by_class + by_name, "by_class"}}) {
+    const Reached run = reach({{"pkg/jobs.py", order.code}}, tests, "pkg/jobs.py",
+                              {"Job.run_job", "Other.run_job"});
+    const ChainedTests& job = *run.changes[0].chained_tests;
+    ASSERT_EQ(job.transitive.size(), 1u) << order.job_via;
+    EXPECT_EQ(job.via(job.transitive[0]).qualified_name, order.job_via);
+    const ChainedTests& other = *run.changes[1].chained_tests;
+    ASSERT_EQ(other.transitive.size(), 1u) << order.job_via;
+    EXPECT_EQ(other.test(other.transitive[0]).qualified_name, "test_both");
+    EXPECT_EQ(other.via(other.transitive[0]).qualified_name, "by_name");
+  }
 }
 
 // A cycle of calls ends, and a recursive function still reaches its tests.
