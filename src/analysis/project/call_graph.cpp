@@ -268,6 +268,11 @@ class GraphBuilder {
     std::vector<bool> called(graph_.nodes.size(), false);
     for (const auto& [to, from] : edges_)
       called[to] = true;
+    // Methods called by name on receivers of unknown class are called too.
+    for (const auto& [name, group] : group_ids_)
+      for (const PythonSymbol* method : methods_named(name))
+        if (const std::uint32_t node = graph_.id(method); node != CallGraph::kNone)
+          called[node] = true;
     for (std::uint32_t node = 0; node < graph_.nodes.size(); ++node) {
       const PythonSymbol* symbol = graph_.nodes[node];
       if (called[node] || graph_.is_test[node] || symbol->kind != SymbolKind::method) continue;
