@@ -132,6 +132,13 @@ std::string ReferenceCollector::value_text(TSNode node) const {
 void ReferenceCollector::handle_assignment(TSNode node) {
   const TSNode left = ts_node_child_by_field_id(node, kinds.left_field);
   if (ts_node_is_null(left)) return;
+  handle_target(left, ReferenceKind::attribute_write, false);
+  const TSSymbol left_symbol = ts_node_symbol(left);
+  if (left_symbol == kinds.pattern_list || left_symbol == kinds.tuple_pattern) {
+    // Unpacking iterates the value.
+    const TSNode right = ts_node_child_by_field_id(node, kinds.right_field);
+    if (!ts_node_is_null(right)) add_special("__iter__", right, node);
+  }
   const std::string_view target = trim_fast(text(left));
   const bool self_attribute = target.starts_with("self.") &&
                               target.find('.', 5) == std::string_view::npos &&
@@ -187,7 +194,9 @@ void ReferenceCollector::child(const TSNode& node, TSSymbol symbol, TSFieldId fi
     if (symbol == kinds.identifier) {
       fill_name_call(call.slot, node);
       call.stage = Stage::done;
+      if (out[call.slot].unresolved) handle_builtin_call(call.call, out[call.slot].name);
     } else if (symbol == kinds.attribute) {
+      claim(node);
       call.stage = Stage::parts;
       call.parent_depth += 1;
     } else {
@@ -218,6 +227,7 @@ void ReferenceCollector::finish_from_nodes(WaitingCall& call) {
     return;
   }
   TSSymbol kind = ts_node_symbol(callee);
+  if (kind == kinds.attribute) claim(callee);
   if (kind == kinds.identifier) {
     fill_name_call(call.slot, callee);
   } else if (kind != kinds.attribute ||

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +69,8 @@ struct ReferenceCollector {
       handle_returned(node);
     } else if (symbol == kinds.decorated_definition) {
       handle_decorators(node);
+    } else {
+      handle_use(node, symbol);
     }
     return false;
   }
@@ -120,6 +123,31 @@ struct ReferenceCollector {
   // "callee()" for a call of one, the right side of an "or"; empty for anything else.
   std::string value_text(TSNode node) const;
 
+  // A node whose use its parent already recorded: a call's callee, an assignment's target.
+  struct Claim {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    TSSymbol symbol = 0;
+  };
+
+  // Uses of attributes and special methods (reference_uses.cpp).
+  void handle_use(TSNode node, TSSymbol symbol);
+  // Records what assigning to (`write`), deleting or augmenting `target` runs, and claims it.
+  void handle_target(TSNode target, ReferenceKind attribute_kind, bool read);
+  // The call of a builtin named `name` that runs a special method of its first argument.
+  void handle_builtin_call(TSNode call, std::string_view name);
+  void claim(TSNode node);
+  // True, and the claim dropped, when a parent recorded the use of `node` already.
+  bool claimed(TSNode node, TSSymbol symbol);
+  // The special method `name` of the value `operand` runs at `at`. Nothing is recorded for a
+  // module, whose attributes run no code.
+  void add_special(std::string_view name, TSNode operand, TSNode at);
+  void add_attribute_use(ReferenceKind kind, TSNode object, TSNode attribute, TSNode at);
+  // False for a module; else `out` is the operand's text when project resolution can follow it.
+  bool operand_text(TSNode operand, std::optional<SharedText>& out);
+
   std::vector<WaitingCall> waiting;  // calls on the current path, innermost last
+  std::vector<Claim> claims;
+  NameMap<SharedText> operand_texts;  // operand texts shared by the uses of one file
 };
 }  // namespace velquorin

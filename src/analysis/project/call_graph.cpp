@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "analysis/impact_rules.hpp"
+#include "analysis/project/property_accessors.hpp"
 #include "analysis/project/reference_target.hpp"
 
 namespace velquorin {
@@ -18,10 +19,31 @@ constexpr std::string_view kSetUpMethods[] = {
     "setUp",           "setup_method",   "setup_class",   "setUpClass", "tearDown",
     "teardown_method", "teardown_class", "tearDownClass", "setup",      "teardown"};
 
+// What a special method's use runs besides the method itself: `fallback` when the class does
+// not define it (iteration falls back to __getitem__, truth to __len__), and `also` beside it.
+struct SpecialMethod {
+  std::string_view name;
+  std::string_view fallback;
+  std::string_view also;
+};
+constexpr SpecialMethod kSpecialMethods[] = {
+    {"__str__", "__repr__", "__format__"},
+    {"__bool__", "__len__", {}},
+    {"__iter__", "__getitem__", "__next__"},
+    {"__contains__", "__iter__", {}},
+    {"__ne__", "__eq__", {}},
+    {"__enter__", {}, "__exit__"},
+};
+
+bool is_attribute_use(ReferenceKind kind) {
+  return kind == ReferenceKind::attribute_read || kind == ReferenceKind::attribute_write ||
+         kind == ReferenceKind::attribute_delete;
+}
+
 class GraphBuilder {
  public:
   GraphBuilder(ProjectIndex& index, const std::unordered_set<std::string_view>& test_paths)
-      : index_(index), test_paths_(test_paths) {}
+      : index_(index), test_paths_(test_paths), properties_(index) {}
 
   CallGraph build(const std::vector<const ReferenceIndex*>& references) {
     for (const auto& file : index_.files())
@@ -114,7 +136,9 @@ class GraphBuilder {
     const bool value = (reference.kind == ReferenceKind::assignment ||
                         reference.kind == ReferenceKind::returned) &&
                        reference.receiver && !reference.receiver->view().ends_with("()");
-    if (!call && !value) return;
+    const bool use =
+        is_attribute_use(reference.kind) || reference.kind == ReferenceKind::special_use;
+    if (!call && !value && !use) return;
     if (file_ == nullptr || file_text_ != reference.path.identity()) {
       file_ = index_.file(reference.path.view());
       file_text_ = reference.path.identity();
@@ -122,6 +146,10 @@ class GraphBuilder {
     if (file_ == nullptr || !file_->enclosing) return;
     const PythonSymbol* caller = file_->enclosing->find(reference.line, call ? reference.name : "");
     if (caller == nullptr) return;
+    if (use) {
+      add_use_edges(reference, caller);
+      return;
+    }
     if (value) {
       // A function passed on or stored is taken to run from where it is named.
       const Entity named =
@@ -162,6 +190,52 @@ class GraphBuilder {
         !(reference.name.starts_with("__") && reference.name.ends_with("__")))
       for (const PythonSymbol* method : methods_named(reference.name))
         edge(caller, method);
+  }
+
+  // A property's accessor for an attribute use, a special method for an operator's.
+  void add_use_edges(const Reference& reference, const PythonSymbol* caller) {
+    const Entity owner = reference.receiver ? index_.value_expression(*file_, reference.line,
+                                                                      reference.receiver->view())
+                                            : Entity{};
+    if (reference.kind == ReferenceKind::special_use) {
+      if (owner.kind == Entity::Kind::instance) add_special_edges(owner, reference.name, caller);
+      return;
+    }
+    const auto accessor_edge = [&](const PythonSymbol* definition) {
+      if (const PropertyAccessors* property = properties_.of(definition))
+        if (const PythonSymbol* accessor = property->for_use(reference.kind))
+          edge(caller, accessor);
+    };
+    if (owner.kind == Entity::Kind::instance) {
+      const ProjectFile* found_in = nullptr;
+      accessor_edge(index_.find_in_class(*owner.file, *owner.symbol, reference.name, &found_in));
+      for (const PythonSymbol* override : overrides(owner, reference.name))
+        accessor_edge(override);
+      return;
+    }
+    // As for a method call, a receiver whose class the code does not show may be any class
+    // with a property of that name, unless the name is a common one.
+    if (!owner && !is_common_name(reference.name))
+      for (const PropertyAccessors* property : properties_.named(reference.name))
+        if (const PythonSymbol* accessor = property->for_use(reference.kind))
+          edge(caller, accessor);
+  }
+
+  void add_special_edges(const Entity& owner, std::string_view name, const PythonSymbol* caller) {
+    const auto reach = [&](std::string_view method_name) {
+      const ProjectFile* found_in = nullptr;
+      const PythonSymbol* method =
+          index_.find_in_class(*owner.file, *owner.symbol, method_name, &found_in);
+      if (method != nullptr) edge(caller, method);
+      for (const PythonSymbol* override : overrides(owner, method_name))
+        edge(caller, override);
+      return method != nullptr;
+    };
+    const SpecialMethod* special = nullptr;
+    for (const SpecialMethod& known : kSpecialMethods)
+      if (known.name == name) special = &known;
+    if (!reach(name) && special != nullptr && !special->fallback.empty()) reach(special->fallback);
+    if (special != nullptr && !special->also.empty()) reach(special->also);
   }
 
   const std::vector<const PythonSymbol*>& methods_named(std::string_view name) {
@@ -230,6 +304,7 @@ class GraphBuilder {
 
   ProjectIndex& index_;
   const std::unordered_set<std::string_view>& test_paths_;
+  const PropertyIndex properties_;
   CallGraph graph_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;  // (callee, caller)
   const ProjectFile* file_ = nullptr;
