@@ -3,6 +3,7 @@
 // nested definitions, fixtures by parameter name and the set-up methods of test classes.
 #include "analysis/project/call_graph.hpp"
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -19,20 +20,40 @@ constexpr std::string_view kSetUpMethods[] = {
     "setUp",           "setup_method",   "setup_class",   "setUpClass", "tearDown",
     "teardown_method", "teardown_class", "tearDownClass", "setup",      "teardown"};
 
-// What a special method's use runs besides the method itself: `fallback` when the class does
+// What a special method's use runs besides the method itself: `fallbacks` when the class does
 // not define it (iteration falls back to __getitem__, truth to __len__), and `also` beside it.
 struct SpecialMethod {
   std::string_view name;
-  std::string_view fallback;
+  std::array<std::string_view, 2> fallbacks;
   std::string_view also;
 };
 constexpr SpecialMethod kSpecialMethods[] = {
-    {"__str__", "__repr__", "__format__"},
-    {"__bool__", "__len__", {}},
-    {"__iter__", "__getitem__", "__next__"},
-    {"__contains__", "__iter__", {}},
-    {"__ne__", "__eq__", {}},
+    {"__str__", {"__repr__"}, "__format__"},
+    {"__bool__", {"__len__"}, {}},
+    {"__iter__", {"__getitem__"}, "__next__"},
+    {"__contains__", {"__iter__", "__getitem__"}, {}},
+    {"__ne__", {"__eq__"}, {}},
     {"__enter__", {}, "__exit__"},
+};
+
+// The special methods that a mapping's or sequence's inherited methods run on their instance
+// (collections.abc mixins): `headers.get(k)` runs __getitem__ of a class that defines no get.
+struct MixinMethod {
+  std::string_view name;
+  std::array<std::string_view, 3> specials;
+};
+constexpr MixinMethod kMixinMethods[] = {
+    {"get", {"__getitem__"}},
+    {"keys", {"__iter__"}},
+    {"items", {"__iter__", "__getitem__"}},
+    {"values", {"__iter__", "__getitem__"}},
+    {"update", {"__setitem__"}},
+    {"pop", {"__getitem__", "__delitem__"}},
+    {"popitem", {"__iter__", "__getitem__", "__delitem__"}},
+    {"setdefault", {"__getitem__", "__setitem__"}},
+    {"clear", {"__iter__", "__getitem__", "__delitem__"}},
+    {"index", {"__getitem__", "__len__"}},
+    {"count", {"__getitem__", "__len__"}},
 };
 
 bool is_attribute_use(ReferenceKind kind) {
@@ -172,17 +193,18 @@ class GraphBuilder {
     }
     if (reference.kind == ReferenceKind::call && target.receiver.kind == Entity::Kind::instance) {
       // Calling an instance runs __call__ of its class or of a subclass.
-      const ProjectFile* found_in = nullptr;
-      if (const PythonSymbol* method = index_.find_in_class(
-              *target.receiver.file, *target.receiver.symbol, "__call__", &found_in))
-        edge(caller, method);
-      for (const PythonSymbol* override : overrides(target.receiver, "__call__"))
-        edge(caller, override);
+      reach_method(target.receiver, "__call__", caller);
       return;
     }
-    if (target.receiver.kind == Entity::Kind::instance)
+    if (target.receiver.kind == Entity::Kind::instance) {
       for (const PythonSymbol* override : overrides(target.receiver, reference.name))
         edge(caller, override);
+      if (reached.kind == Entity::Kind::none)
+        for (const MixinMethod& mixin : kMixinMethods)
+          if (mixin.name == reference.name)
+            for (std::string_view special : mixin.specials)
+              if (!special.empty()) reach_method(target.receiver, special, caller);
+    }
     // A receiver whose class the code does not show may be of any class that defines the
     // method: every method of that name, unless the name is a common one.
     if (reference.kind == ReferenceKind::attribute_call && !target.receiver &&
@@ -222,20 +244,24 @@ class GraphBuilder {
   }
 
   void add_special_edges(const Entity& owner, std::string_view name, const PythonSymbol* caller) {
-    const auto reach = [&](std::string_view method_name) {
-      const ProjectFile* found_in = nullptr;
-      const PythonSymbol* method =
-          index_.find_in_class(*owner.file, *owner.symbol, method_name, &found_in);
-      if (method != nullptr) edge(caller, method);
-      for (const PythonSymbol* override : overrides(owner, method_name))
-        edge(caller, override);
-      return method != nullptr;
-    };
     const SpecialMethod* special = nullptr;
     for (const SpecialMethod& known : kSpecialMethods)
       if (known.name == name) special = &known;
-    if (!reach(name) && special != nullptr && !special->fallback.empty()) reach(special->fallback);
-    if (special != nullptr && !special->also.empty()) reach(special->also);
+    if (!reach_method(owner, name, caller) && special != nullptr)
+      for (std::string_view fallback : special->fallbacks)
+        if (!fallback.empty()) reach_method(owner, fallback, caller);
+    if (special != nullptr && !special->also.empty()) reach_method(owner, special->also, caller);
+  }
+
+  // Edges to the method `name` that an instance `owner` runs, and to its overrides; true when
+  // the class or a base defines it.
+  bool reach_method(const Entity& owner, std::string_view name, const PythonSymbol* caller) {
+    const ProjectFile* found_in = nullptr;
+    const PythonSymbol* method = index_.find_in_class(*owner.file, *owner.symbol, name, &found_in);
+    if (method != nullptr) edge(caller, method);
+    for (const PythonSymbol* override : overrides(owner, name))
+      edge(caller, override);
+    return method != nullptr;
   }
 
   const std::vector<const PythonSymbol*>& methods_named(std::string_view name) {

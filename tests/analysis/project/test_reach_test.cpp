@@ -265,7 +265,9 @@ TEST(TestReach, PropertiesAndSpecialMethodsRunWithoutACall) {
        "    assert 'k' not in store\n    assert [k for k in store] == []\n\n\n"
        "def test_text():\n    store = Store()\n    assert f'{store}' == 'Store'\n\n\n"
        "def test_operators():\n    store = Store()\n"
-       "    assert store == store + store\n    if store:\n        pass\n"}};
+       "    assert store == store + store\n    if store:\n        pass\n\n\n"
+       "def test_inherited():\n    assert Store().get('k') is None\n"
+       "    assert 'k' in Other()\n"}};
   const auto ids = [](std::vector<std::string> names) {
     for (std::string& name : names)
       name = "tests/test_store.py::" + name;
@@ -278,7 +280,10 @@ TEST(TestReach, PropertiesAndSpecialMethodsRunWithoutACall) {
       // A property by its name, through self, and through a receiver of unknown class.
       {"Store.size", ids({"test_read", "test_write", "test_delete", "test_grown", "test_peek"})},
       {"Other.size", ids({"test_other", "test_peek"})},
-      {"Store.__getitem__", ids({"test_subscripts"})},
+      // A mapping method the class inherits from outside the project runs its __getitem__, as
+      // does `in` for a class without __contains__.
+      {"Store.__getitem__", ids({"test_subscripts", "test_inherited"})},
+      {"Other.__getitem__", ids({"test_other", "test_inherited"})},
       {"Store.__setitem__", ids({"test_subscripts", "test_holder"})},
       {"Store.__delitem__", ids({"test_subscripts"})},
       // len(), and truth through __len__ when the class defines no __bool__.
