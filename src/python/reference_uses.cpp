@@ -24,8 +24,9 @@ constexpr std::array<BuiltinUse, 18> kBuiltinUses = {{
     {"len", "__len__", {}},
     {"iter", "__iter__", {}},
     {"next", "__next__", {}},
-    {"list", "__iter__", {}},
-    {"tuple", "__iter__", {}},
+    // list() and tuple() ask a sized iterable for its length first.
+    {"list", "__iter__", "__len__"},
+    {"tuple", "__iter__", "__len__"},
     {"set", "__iter__", {}},
     {"frozenset", "__iter__", {}},
     {"sorted", "__iter__", {}},

@@ -44,9 +44,9 @@ struct MixinMethod {
 };
 constexpr MixinMethod kMixinMethods[] = {
     {"get", {"__getitem__"}},
-    {"keys", {"__iter__"}},
-    {"items", {"__iter__", "__getitem__"}},
-    {"values", {"__iter__", "__getitem__"}},
+    {"keys", {"__iter__", "__len__"}},
+    {"items", {"__iter__", "__getitem__", "__len__"}},
+    {"values", {"__iter__", "__getitem__", "__len__"}},
     {"update", {"__setitem__"}},
     {"pop", {"__getitem__", "__delitem__"}},
     {"popitem", {"__iter__", "__getitem__", "__delitem__"}},
