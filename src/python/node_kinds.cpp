@@ -122,6 +122,8 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.wildcard_import = named_symbol(language, "wildcard_import");
   kinds.boolean_operator = named_symbol(language, "boolean_operator");
   kinds.subscript = named_symbol(language, "subscript");
+  kinds.function_definition = named_symbol(language, "function_definition");
+  kinds.class_definition = named_symbol(language, "class_definition");
   kinds.augmented_assignment = named_symbol(language, "augmented_assignment");
   kinds.delete_statement = named_symbol(language, "delete_statement");
   kinds.for_statement = named_symbol(language, "for_statement");
@@ -168,7 +170,9 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
                         kinds.if_statement,
                         kinds.elif_clause,
                         kinds.while_statement,
-                        kinds.list_splat}) {
+                        kinds.list_splat,
+                        kinds.function_definition,
+                        kinds.class_definition}) {
     if (site < kinds.by_symbol.size()) kinds.by_symbol[site].flags |= kKindReferenceSite;
   }
 

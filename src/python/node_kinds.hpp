@@ -88,6 +88,8 @@ struct NodeKinds {
   TSSymbol boolean_operator = 0;
   // Sites of attribute and special-method uses, and the operators they key on.
   TSSymbol subscript = 0;
+  TSSymbol function_definition = 0;
+  TSSymbol class_definition = 0;
   TSSymbol augmented_assignment = 0;
   TSSymbol delete_statement = 0;
   TSSymbol for_statement = 0;

@@ -146,7 +146,18 @@ struct ReferenceCollector {
   // False for a module; else `out` is the operand's text when project resolution can follow it.
   bool operand_text(TSNode operand, std::optional<SharedText>& out);
 
+  // The uses recorded in one definition (or at module level), by a hash of kind, name and
+  // receiver: a use repeated in the same definition adds no edge, so only the first is kept.
+  struct UseScope {
+    std::uint32_t end = 0;  // the byte where the definition ends
+    std::unordered_set<std::uint64_t> seen;
+  };
+  // True when the same use was recorded in the current definition already; else notes it.
+  bool repeated_use(ReferenceKind kind, std::string_view name, const SharedText& receiver,
+                    TSNode at);
+
   std::vector<WaitingCall> waiting;  // calls on the current path, innermost last
+  std::vector<UseScope> use_scopes;
   std::vector<Claim> claims;
   NameMap<SharedText> operand_texts;  // operand texts shared by the uses of one file
 };

@@ -4,6 +4,8 @@
 // child's use itself and claims it, so the walk passes over the child when it reaches it.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "python/reference_collector.hpp"
@@ -94,10 +96,30 @@ bool ReferenceCollector::operand_text(TSNode operand, std::optional<SharedText>&
   return true;
 }
 
+bool ReferenceCollector::repeated_use(ReferenceKind kind, std::string_view name,
+                                      const SharedText& receiver, TSNode at) {
+  // Only receivers that keep their value through a definition: self and its attributes, or
+  // none; a local may be bound to another class further down.
+  const std::string_view text = receiver.view();
+  if (!text.empty() && text != "self" && !(text.starts_with("self.") && !text.ends_with(")")))
+    return false;
+  const std::uint32_t start = ts_node_start_byte(at);
+  while (!use_scopes.empty() && use_scopes.back().end <= start)
+    use_scopes.pop_back();
+  if (use_scopes.empty()) use_scopes.push_back(UseScope{UINT32_MAX, {}});
+  // Operand texts are shared by content, so the text's address stands for the receiver.
+  const std::uint64_t key = (std::hash<std::string_view>{}(name)*31 +
+                             reinterpret_cast<std::uintptr_t>(receiver.identity())) *
+                                31 +
+                            static_cast<std::uint64_t>(kind);
+  return !use_scopes.back().seen.insert(key).second;
+}
+
 void ReferenceCollector::add_special(std::string_view name, TSNode operand, TSNode at) {
   if (ts_node_is_null(operand)) return;
   std::optional<SharedText> receiver;
   if (!operand_text(operand, receiver) || !receiver) return;
+  if (repeated_use(ReferenceKind::special_use, name, *receiver, at)) return;
   Reference& ref = append(ReferenceKind::special_use, at);
   ref.name = std::string(name);
   ref.receiver = std::move(receiver);
@@ -108,8 +130,10 @@ void ReferenceCollector::add_attribute_use(ReferenceKind kind, TSNode object, TS
   if (ts_node_is_null(object) || ts_node_is_null(attribute)) return;
   std::optional<SharedText> receiver;
   if (!operand_text(object, receiver)) return;
+  const std::string_view name = trim_fast(text(attribute));
+  if (repeated_use(kind, name, receiver.value_or(SharedText()), at)) return;
   Reference& ref = append(kind, at);
-  ref.name = std::string(trim_fast(text(attribute)));
+  ref.name = std::string(name);
   ref.receiver = std::move(receiver);
 }
 
@@ -149,7 +173,12 @@ void ReferenceCollector::handle_builtin_call(TSNode call, std::string_view name)
 }
 
 void ReferenceCollector::handle_use(TSNode node, TSSymbol symbol) {
-  if (symbol == kinds.attribute) {
+  if (symbol == kinds.function_definition || symbol == kinds.class_definition) {
+    const std::uint32_t start = ts_node_start_byte(node);
+    while (!use_scopes.empty() && use_scopes.back().end <= start)
+      use_scopes.pop_back();
+    use_scopes.push_back(UseScope{ts_node_end_byte(node), {}});
+  } else if (symbol == kinds.attribute) {
     if (claimed(node, symbol)) return;
     add_attribute_use(ReferenceKind::attribute_read,
                       ts_node_child_by_field_id(node, kinds.object_field),

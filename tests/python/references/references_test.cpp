@@ -276,6 +276,14 @@ const Case kUseCases[] = {
       "special __iter__ recv=t @10", "special __iter__ recv=s @11", "special __enter__ recv=s @12",
       "special __repr__ recv=s @13", "special __repr__ recv=t @13",
       "special __getitem__ recv=s.x @14", "special __setitem__ recv=s.x @14", "read x recv=s @14"}},
+    // A repeat through self adds no edge within its definition; a local may be rebound.
+    {"uses_through_self_once_per_definition",
+     "m.py",
+     "class K:\n    def f(self, o):\n        self.a\n        self.a[0]\n        o.b\n        o.b\n"
+     "        def inner():\n            self.a\n        self.a[1]\n\n    def g(self):\n"
+     "        self.a\n",
+     {"read a recv=self @3", "special __getitem__ recv=self.a @4", "read b recv=o @5",
+      "read b recv=o @6", "read a recv=self @8", "read a recv=self @12"}},
     {"builtins_unless_an_import_binds_the_name",
      "m.py",
      "len(s)\nrepr(obj.part)\ndict(make())\nlen(key=s)\nfrom m import iter\niter(s)\n",
