@@ -132,8 +132,9 @@ struct ReferenceCollector {
 
   // Uses of attributes and special methods (reference_uses.cpp).
   void handle_use(TSNode node, TSSymbol symbol);
-  // Records what assigning to (`write`), deleting or augmenting `target` runs, and claims it.
-  void handle_target(TSNode target, ReferenceKind attribute_kind, bool read);
+  // Records what assigning to, deleting or augmenting (`read` too) `target` runs, and claims
+  // it; the targets of nested tuples down to a fixed depth.
+  void handle_target(TSNode target, ReferenceKind attribute_kind, bool read, int depth = 0);
   // The call of a builtin named `name` that runs a special method of its first argument.
   void handle_builtin_call(TSNode call, std::string_view name);
   void claim(TSNode node);

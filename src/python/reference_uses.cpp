@@ -137,7 +137,8 @@ void ReferenceCollector::add_attribute_use(ReferenceKind kind, TSNode object, TS
   ref.receiver = std::move(receiver);
 }
 
-void ReferenceCollector::handle_target(TSNode target, ReferenceKind attribute_kind, bool read) {
+void ReferenceCollector::handle_target(TSNode target, ReferenceKind attribute_kind, bool read,
+                                       int depth) {
   const TSSymbol symbol = ts_node_symbol(target);
   if (symbol == kinds.attribute) {
     claim(target);
@@ -151,11 +152,12 @@ void ReferenceCollector::handle_target(TSNode target, ReferenceKind attribute_ki
     if (read) add_special("__getitem__", value, target);
     add_special(attribute_kind == ReferenceKind::attribute_delete ? "__delitem__" : "__setitem__",
                 value, target);
-  } else if (symbol == kinds.pattern_list || symbol == kinds.tuple_pattern ||
-             symbol == kinds.expression_list) {
+  } else if ((symbol == kinds.pattern_list || symbol == kinds.tuple_pattern ||
+              symbol == kinds.expression_list) &&
+             depth < 8) {
     const std::uint32_t count = ts_node_named_child_count(target);
     for (std::uint32_t i = 0; i < count && i < 64; ++i)
-      handle_target(ts_node_named_child(target, i), attribute_kind, read);
+      handle_target(ts_node_named_child(target, i), attribute_kind, read, depth + 1);
   }
 }
 

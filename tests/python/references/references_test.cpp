@@ -391,6 +391,21 @@ TEST(References, DeepBinaryExpressionDoesNotExhaustTheStack) {
   EXPECT_EQ(describe(refs[0]), "call g target=g @1 unresolved");
 }
 
+TEST(References, DeepTupleTargetsDoNotExhaustTheStack) {
+  constexpr int kDepth = 50000;
+  std::string source = std::string(kDepth, '(') + "o.a,";
+  for (int i = 1; i < kDepth; ++i)
+    source += "),";
+  source += ") = x\ndel o.b\n";
+  ParsedModule module = parse("deep.py", source);
+  std::vector<std::string> uses;
+  for (const Reference& ref : extract_references(module))
+    if (is_use(ref)) uses.push_back(describe(ref));
+  // The target below the depth that is followed is left out; the statements after it are not.
+  ASSERT_FALSE(uses.empty());
+  EXPECT_EQ(uses.back(), "delete b recv=o @2");
+}
+
 TEST(References, DeepNestedCallsAreAllFoundOutermostFirst) {
   constexpr int kDepth = 50000;
   std::string source = "from lib import f\n";
