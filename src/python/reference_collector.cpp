@@ -107,6 +107,11 @@ std::string_view ReferenceCollector::callee_text(TSNode node) const {
   return is_dotted_name(callee) ? callee : std::string_view();
 }
 
+std::string_view ReferenceCollector::dotted_text(TSNode node) const {
+  const std::string_view name = trim_fast(text(node));
+  return is_dotted_name(name) ? name : std::string_view();
+}
+
 std::string ReferenceCollector::value_text(TSNode node) const {
   if (ts_node_is_null(node)) return {};
   const TSSymbol symbol = ts_node_symbol(node);
@@ -118,10 +123,8 @@ std::string ReferenceCollector::value_text(TSNode node) const {
     out.append(callee).append("()");
     return out;
   }
-  if (symbol == kinds.identifier || symbol == kinds.attribute) {
-    const std::string_view name = trim_fast(text(node));
-    return is_dotted_name(name) ? std::string(name) : std::string();
-  }
+  if (symbol == kinds.identifier || symbol == kinds.attribute)
+    return std::string(dotted_text(node));
   if (symbol == kinds.boolean_operator) {
     // "x or Cls()": the value when x is not set is what the code shows about the result.
     return value_text(ts_node_child_by_field_id(node, kinds.right_field));

@@ -119,6 +119,8 @@ struct ReferenceCollector {
   void handle_decorators(TSNode node);
   // The callee text of a call of a name or a dotted name; empty for anything else.
   std::string_view callee_text(TSNode node) const;
+  // The text of a name or attribute when it is a dotted name; empty for anything else.
+  std::string_view dotted_text(TSNode node) const;
   // What project resolution can follow of a value: "name.path" for a name or attribute,
   // "callee()" for a call of one, the right side of an "or"; empty for anything else.
   std::string value_text(TSNode node) const;

@@ -80,17 +80,26 @@ bool ReferenceCollector::claimed(TSNode node, TSSymbol symbol) {
 }
 
 bool ReferenceCollector::operand_text(TSNode operand, std::optional<SharedText>& out) {
-  std::string text = value_text(operand);
+  // Names and attributes are looked up as they stand in the source, without a copy.
+  const TSSymbol symbol = ts_node_symbol(operand);
+  std::string owned;
+  std::string_view text;
+  if (symbol == kinds.identifier || symbol == kinds.attribute) {
+    text = dotted_text(operand);
+  } else {
+    owned = value_text(operand);
+    text = owned;
+  }
   if (text.empty()) return true;
   if (!text.ends_with("()")) {
     // A module's attributes are plain values: no property or special method runs for them.
-    const std::string_view head = std::string_view(text).substr(0, text.find('.'));
+    const std::string_view head = text.substr(0, text.find('.'));
     if (alias_lengths.contains(head.size()) && module_aliases.contains(head)) return false;
   }
   auto found = operand_texts.find(text);
   if (found == operand_texts.end()) {
     SharedText shared(text);
-    found = operand_texts.emplace(std::move(text), std::move(shared)).first;
+    found = operand_texts.emplace(std::string(text), std::move(shared)).first;
   }
   out = found->second;
   return true;
@@ -182,9 +191,17 @@ void ReferenceCollector::handle_use(TSNode node, TSSymbol symbol) {
     use_scopes.push_back(UseScope{ts_node_end_byte(node), {}});
   } else if (symbol == kinds.attribute) {
     if (claimed(node, symbol)) return;
-    add_attribute_use(ReferenceKind::attribute_read,
-                      ts_node_child_by_field_id(node, kinds.object_field),
-                      ts_node_child_by_field_id(node, kinds.attribute_field), node);
+    // The object comes first and the attribute's name last; comments may lie between.
+    const std::uint32_t named = ts_node_named_child_count(node);
+    const TSNode object = named >= 2 ? ts_node_named_child(node, 0) : TSNode{};
+    const TSNode attribute = named >= 2 ? ts_node_named_child(node, named - 1) : TSNode{};
+    if (!ts_node_is_null(attribute) && ts_node_symbol(attribute) == kinds.identifier) {
+      add_attribute_use(ReferenceKind::attribute_read, object, attribute, node);
+    } else {
+      add_attribute_use(ReferenceKind::attribute_read,
+                        ts_node_child_by_field_id(node, kinds.object_field),
+                        ts_node_child_by_field_id(node, kinds.attribute_field), node);
+    }
   } else if (symbol == kinds.subscript) {
     if (claimed(node, symbol)) return;
     add_special("__getitem__", ts_node_child_by_field_id(node, kinds.value_field), node);
