@@ -41,10 +41,35 @@ constexpr KeyedKind kKeyedKinds[] = {
     {"yield", true, 0, MetricCounter::none},
     {"decorator", true, 0, MetricCounter::none},
     {"wildcard_import", true, 0, MetricCounter::none},
+    // Uses of attributes and special methods: what runs a property or an operator's method.
+    {"subscript", true, 0, MetricCounter::none},
+    {"augmented_assignment", true, 0, MetricCounter::none},
+    {"delete_statement", true, 0, MetricCounter::none},
+    {"for_in_clause", true, 0, MetricCounter::none},
+    {"comparison_operator", true, 0, MetricCounter::none},
+    {"binary_operator", true, 0, MetricCounter::none},
+    {"not_operator", true, 0, MetricCounter::none},
+    {"interpolation", true, 0, MetricCounter::none},
+    {"with_item", true, 0, MetricCounter::none},
+    {"elif_clause", true, 0, MetricCounter::none},
+    {"list_splat", true, 0, MetricCounter::none},
+    {"pattern_list", true, 0, MetricCounter::none},
+    {"tuple_pattern", true, 0, MetricCounter::none},
+    {"expression_list", true, 0, MetricCounter::none},
+    {"string", true, 0, MetricCounter::none},
+    {"tuple", true, 0, MetricCounter::none},
+    {"keyword_argument", true, 0, MetricCounter::none},
+    {"in", false, 0, MetricCounter::none},
+    {"not in", false, 0, MetricCounter::none},
+    {"==", false, 0, MetricCounter::none},
+    {"!=", false, 0, MetricCounter::none},
+    {"%", false, 0, MetricCounter::none},
 };
 
-constexpr std::string_view kKeyedFields[] = {"body", "function", "object", "attribute",
-                                             "left", "right",    "type",   "definition"};
+constexpr std::string_view kKeyedFields[] = {
+    "body",      "function", "object",     "attribute",       "left",
+    "right",     "type",     "definition", "value",           "arguments",
+    "condition", "argument", "expression", "type_conversion", "operator"};
 
 KindInfo classify(const TSLanguage* language, TSSymbol symbol) {
   KindInfo info;
@@ -62,9 +87,9 @@ KindInfo classify(const TSLanguage* language, TSSymbol symbol) {
   return info;
 }
 
-TSSymbol named_symbol(const TSLanguage* language, const char* name) {
+TSSymbol named_symbol(const TSLanguage* language, const char* name, bool named = true) {
   return ts_language_symbol_for_name(language, name, static_cast<uint32_t>(std::strlen(name)),
-                                     true);
+                                     named);
 }
 
 TSFieldId field(const TSLanguage* language, const char* name) {
@@ -96,10 +121,58 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.decorator = named_symbol(language, "decorator");
   kinds.wildcard_import = named_symbol(language, "wildcard_import");
   kinds.boolean_operator = named_symbol(language, "boolean_operator");
+  kinds.subscript = named_symbol(language, "subscript");
+  kinds.function_definition = named_symbol(language, "function_definition");
+  kinds.class_definition = named_symbol(language, "class_definition");
+  kinds.augmented_assignment = named_symbol(language, "augmented_assignment");
+  kinds.delete_statement = named_symbol(language, "delete_statement");
+  kinds.for_statement = named_symbol(language, "for_statement");
+  kinds.for_in_clause = named_symbol(language, "for_in_clause");
+  kinds.comparison_operator = named_symbol(language, "comparison_operator");
+  kinds.binary_operator = named_symbol(language, "binary_operator");
+  kinds.not_operator = named_symbol(language, "not_operator");
+  kinds.interpolation = named_symbol(language, "interpolation");
+  kinds.with_item = named_symbol(language, "with_item");
+  kinds.if_statement = named_symbol(language, "if_statement");
+  kinds.elif_clause = named_symbol(language, "elif_clause");
+  kinds.while_statement = named_symbol(language, "while_statement");
+  kinds.list_splat = named_symbol(language, "list_splat");
+  kinds.pattern_list = named_symbol(language, "pattern_list");
+  kinds.tuple_pattern = named_symbol(language, "tuple_pattern");
+  kinds.expression_list = named_symbol(language, "expression_list");
+  kinds.string = named_symbol(language, "string");
+  kinds.tuple = named_symbol(language, "tuple");
+  kinds.keyword_argument = named_symbol(language, "keyword_argument");
+  kinds.in_operator = named_symbol(language, "in", false);
+  kinds.not_in_operator = named_symbol(language, "not in", false);
+  kinds.equal_operator = named_symbol(language, "==", false);
+  kinds.not_equal_operator = named_symbol(language, "!=", false);
+  kinds.percent_operator = named_symbol(language, "%", false);
 
-  for (TSSymbol site :
-       {kinds.call, kinds.import_statement, kinds.import_from_statement, kinds.assignment,
-        kinds.return_statement, kinds.yield, kinds.decorated_definition}) {
+  for (TSSymbol site : {kinds.call,
+                        kinds.import_statement,
+                        kinds.import_from_statement,
+                        kinds.assignment,
+                        kinds.return_statement,
+                        kinds.yield,
+                        kinds.decorated_definition,
+                        kinds.attribute,
+                        kinds.subscript,
+                        kinds.augmented_assignment,
+                        kinds.delete_statement,
+                        kinds.for_statement,
+                        kinds.for_in_clause,
+                        kinds.comparison_operator,
+                        kinds.binary_operator,
+                        kinds.not_operator,
+                        kinds.interpolation,
+                        kinds.with_item,
+                        kinds.if_statement,
+                        kinds.elif_clause,
+                        kinds.while_statement,
+                        kinds.list_splat,
+                        kinds.function_definition,
+                        kinds.class_definition}) {
     if (site < kinds.by_symbol.size()) kinds.by_symbol[site].flags |= kKindReferenceSite;
   }
 
@@ -123,6 +196,13 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.right_field = field(language, "right");
   kinds.type_field = field(language, "type");
   kinds.definition_field = field(language, "definition");
+  kinds.value_field = field(language, "value");
+  kinds.arguments_field = field(language, "arguments");
+  kinds.condition_field = field(language, "condition");
+  kinds.argument_field = field(language, "argument");
+  kinds.expression_field = field(language, "expression");
+  kinds.type_conversion_field = field(language, "type_conversion");
+  kinds.operator_field = field(language, "operator");
   return kinds;
 }
 

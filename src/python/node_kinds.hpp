@@ -24,8 +24,9 @@ enum KindFlag : std::uint16_t {
   kKindIdentifierName = 1u << 5,
   kKindColonName = 1u << 6,
   kKindNamed = 1u << 7,  // named nodes (what ts_node_is_named reports)
-  // The exact call, import and from-import symbols, and the assignment, return, yield and
-  // decorated-definition symbols whose facts project resolution reads.
+  // The exact call, import and from-import symbols, the assignment, return, yield and
+  // decorated-definition symbols whose facts project resolution reads, and the sites of
+  // attribute and special-method uses.
   kKindReferenceSite = 1u << 8,
 };
 
@@ -85,6 +86,34 @@ struct NodeKinds {
   TSSymbol decorator = 0;
   TSSymbol wildcard_import = 0;
   TSSymbol boolean_operator = 0;
+  // Sites of attribute and special-method uses, and the operators they key on.
+  TSSymbol subscript = 0;
+  TSSymbol function_definition = 0;
+  TSSymbol class_definition = 0;
+  TSSymbol augmented_assignment = 0;
+  TSSymbol delete_statement = 0;
+  TSSymbol for_statement = 0;
+  TSSymbol for_in_clause = 0;
+  TSSymbol comparison_operator = 0;
+  TSSymbol binary_operator = 0;
+  TSSymbol not_operator = 0;
+  TSSymbol interpolation = 0;
+  TSSymbol with_item = 0;
+  TSSymbol if_statement = 0;
+  TSSymbol elif_clause = 0;
+  TSSymbol while_statement = 0;
+  TSSymbol list_splat = 0;
+  TSSymbol pattern_list = 0;
+  TSSymbol tuple_pattern = 0;
+  TSSymbol expression_list = 0;
+  TSSymbol string = 0;
+  TSSymbol tuple = 0;
+  TSSymbol keyword_argument = 0;
+  TSSymbol in_operator = 0;
+  TSSymbol not_in_operator = 0;
+  TSSymbol equal_operator = 0;
+  TSSymbol not_equal_operator = 0;
+  TSSymbol percent_operator = 0;
 
   TSFieldId body_field = 0;
   TSFieldId function_field = 0;
@@ -94,6 +123,13 @@ struct NodeKinds {
   TSFieldId right_field = 0;
   TSFieldId type_field = 0;
   TSFieldId definition_field = 0;
+  TSFieldId value_field = 0;
+  TSFieldId arguments_field = 0;
+  TSFieldId condition_field = 0;
+  TSFieldId argument_field = 0;
+  TSFieldId expression_field = 0;
+  TSFieldId type_conversion_field = 0;
+  TSFieldId operator_field = 0;
 
   const KindInfo& info(TSSymbol symbol) const {
     if (symbol < by_symbol.size()) return by_symbol[symbol];

@@ -21,6 +21,10 @@ namespace velquorin {
 //   or attribute ("a.b") or a call of one ("a.b()"), `target_name` the annotation text.
 // - returned: a return or yield of the value `receiver`, written as for an assignment.
 // - decorator: `name` is a decorator's name or callee text; `line` that of the definition.
+// - attribute_read, attribute_write, attribute_delete: `obj.name` read, assigned or deleted
+//   outside a call of it; `receiver` is obj written as for an assignment's value, when it is one.
+// - special_use: an operator, statement or builtin that runs the special method `name` of the
+//   value `receiver` (a subscript runs __getitem__, `len(x)` __len__, `for _ in x` __iter__).
 enum class ReferenceKind {
   import,
   from_import,
@@ -29,7 +33,11 @@ enum class ReferenceKind {
   star_import,
   assignment,
   returned,
-  decorator
+  decorator,
+  attribute_read,
+  attribute_write,
+  attribute_delete,
+  special_use
 };
 
 // Texts that an import or the file gives to many references (the path, a module, an imported

@@ -107,6 +107,11 @@ std::string_view ReferenceCollector::callee_text(TSNode node) const {
   return is_dotted_name(callee) ? callee : std::string_view();
 }
 
+std::string_view ReferenceCollector::dotted_text(TSNode node) const {
+  const std::string_view name = trim_fast(text(node));
+  return is_dotted_name(name) ? name : std::string_view();
+}
+
 std::string ReferenceCollector::value_text(TSNode node) const {
   if (ts_node_is_null(node)) return {};
   const TSSymbol symbol = ts_node_symbol(node);
@@ -118,10 +123,8 @@ std::string ReferenceCollector::value_text(TSNode node) const {
     out.append(callee).append("()");
     return out;
   }
-  if (symbol == kinds.identifier || symbol == kinds.attribute) {
-    const std::string_view name = trim_fast(text(node));
-    return is_dotted_name(name) ? std::string(name) : std::string();
-  }
+  if (symbol == kinds.identifier || symbol == kinds.attribute)
+    return std::string(dotted_text(node));
   if (symbol == kinds.boolean_operator) {
     // "x or Cls()": the value when x is not set is what the code shows about the result.
     return value_text(ts_node_child_by_field_id(node, kinds.right_field));
@@ -132,6 +135,13 @@ std::string ReferenceCollector::value_text(TSNode node) const {
 void ReferenceCollector::handle_assignment(TSNode node) {
   const TSNode left = ts_node_child_by_field_id(node, kinds.left_field);
   if (ts_node_is_null(left)) return;
+  handle_target(left, ReferenceKind::attribute_write, false);
+  const TSSymbol left_symbol = ts_node_symbol(left);
+  if (left_symbol == kinds.pattern_list || left_symbol == kinds.tuple_pattern) {
+    // Unpacking iterates the value.
+    const TSNode right = ts_node_child_by_field_id(node, kinds.right_field);
+    if (!ts_node_is_null(right)) add_special("__iter__", right, node);
+  }
   const std::string_view target = trim_fast(text(left));
   const bool self_attribute = target.starts_with("self.") &&
                               target.find('.', 5) == std::string_view::npos &&
@@ -187,7 +197,9 @@ void ReferenceCollector::child(const TSNode& node, TSSymbol symbol, TSFieldId fi
     if (symbol == kinds.identifier) {
       fill_name_call(call.slot, node);
       call.stage = Stage::done;
+      if (out[call.slot].unresolved) handle_builtin_call(call.call, out[call.slot].name);
     } else if (symbol == kinds.attribute) {
+      claim(node);
       call.stage = Stage::parts;
       call.parent_depth += 1;
     } else {
@@ -218,6 +230,7 @@ void ReferenceCollector::finish_from_nodes(WaitingCall& call) {
     return;
   }
   TSSymbol kind = ts_node_symbol(callee);
+  if (kind == kinds.attribute) claim(callee);
   if (kind == kinds.identifier) {
     fill_name_call(call.slot, callee);
   } else if (kind != kinds.attribute ||

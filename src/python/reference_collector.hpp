@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +69,8 @@ struct ReferenceCollector {
       handle_returned(node);
     } else if (symbol == kinds.decorated_definition) {
       handle_decorators(node);
+    } else {
+      handle_use(node, symbol);
     }
     return false;
   }
@@ -116,10 +119,49 @@ struct ReferenceCollector {
   void handle_decorators(TSNode node);
   // The callee text of a call of a name or a dotted name; empty for anything else.
   std::string_view callee_text(TSNode node) const;
+  // The text of a name or attribute when it is a dotted name; empty for anything else.
+  std::string_view dotted_text(TSNode node) const;
   // What project resolution can follow of a value: "name.path" for a name or attribute,
   // "callee()" for a call of one, the right side of an "or"; empty for anything else.
   std::string value_text(TSNode node) const;
 
+  // A node whose use its parent already recorded: a call's callee, an assignment's target.
+  struct Claim {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    TSSymbol symbol = 0;
+  };
+
+  // Uses of attributes and special methods (reference_uses.cpp).
+  void handle_use(TSNode node, TSSymbol symbol);
+  // Records what assigning to, deleting or augmenting (`read` too) `target` runs, and claims
+  // it; the targets of nested tuples down to a fixed depth.
+  void handle_target(TSNode target, ReferenceKind attribute_kind, bool read, int depth = 0);
+  // The call of a builtin named `name` that runs a special method of its first argument.
+  void handle_builtin_call(TSNode call, std::string_view name);
+  void claim(TSNode node);
+  // True, and the claim dropped, when a parent recorded the use of `node` already.
+  bool claimed(TSNode node, TSSymbol symbol);
+  // The special method `name` of the value `operand` runs at `at`. Nothing is recorded for a
+  // module, whose attributes run no code.
+  void add_special(std::string_view name, TSNode operand, TSNode at);
+  void add_attribute_use(ReferenceKind kind, TSNode object, TSNode attribute, TSNode at);
+  // False for a module; else `out` is the operand's text when project resolution can follow it.
+  bool operand_text(TSNode operand, std::optional<SharedText>& out);
+
+  // The uses recorded in one definition (or at module level), by a hash of kind, name and
+  // receiver: a use repeated in the same definition adds no edge, so only the first is kept.
+  struct UseScope {
+    std::uint32_t end = 0;  // the byte where the definition ends
+    std::unordered_set<std::uint64_t> seen;
+  };
+  // True when the same use was recorded in the current definition already; else notes it.
+  bool repeated_use(ReferenceKind kind, std::string_view name, const SharedText& receiver,
+                    TSNode at);
+
   std::vector<WaitingCall> waiting;  // calls on the current path, innermost last
+  std::vector<UseScope> use_scopes;
+  std::vector<Claim> claims;
+  NameMap<SharedText> operand_texts;  // operand texts shared by the uses of one file
 };
 }  // namespace velquorin

@@ -4,12 +4,15 @@
 #include "analysis/project/call_graph.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 
 #include "analysis/impact_rules.hpp"
 #include "analysis/project/builtin_method_names.hpp"
+#include "analysis/project/property_accessors.hpp"
 #include "analysis/project/reference_target.hpp"
+#include "core/text.hpp"
 
 namespace velquorin {
 
@@ -28,10 +31,51 @@ bool is_protocol_method(std::string_view name) {
   return is_builtin_method_name(name);
 }
 
+// What a special method's use runs besides the method itself: `fallbacks` when the class does
+// not define it (iteration falls back to __getitem__, truth to __len__), and `also` beside it.
+struct SpecialMethod {
+  std::string_view name;
+  std::array<std::string_view, 2> fallbacks;
+  std::string_view also;
+};
+constexpr SpecialMethod kSpecialMethods[] = {
+    {"__str__", {"__repr__"}, "__format__"},
+    {"__bool__", {"__len__"}, {}},
+    {"__iter__", {"__getitem__"}, "__next__"},
+    {"__contains__", {"__iter__", "__getitem__"}, {}},
+    {"__ne__", {"__eq__"}, {}},
+    {"__enter__", {}, "__exit__"},
+};
+
+// The special methods that a mapping's or sequence's inherited methods run on their instance
+// (collections.abc mixins): `headers.get(k)` runs __getitem__ of a class that defines no get.
+struct MixinMethod {
+  std::string_view name;
+  std::array<std::string_view, 3> specials;
+};
+constexpr MixinMethod kMixinMethods[] = {
+    {"get", {"__getitem__"}},
+    {"keys", {"__iter__", "__len__"}},
+    {"items", {"__iter__", "__getitem__", "__len__"}},
+    {"values", {"__iter__", "__getitem__", "__len__"}},
+    {"update", {"__setitem__"}},
+    {"pop", {"__getitem__", "__delitem__"}},
+    {"popitem", {"__iter__", "__getitem__", "__delitem__"}},
+    {"setdefault", {"__getitem__", "__setitem__"}},
+    {"clear", {"__iter__", "__getitem__", "__delitem__"}},
+    {"index", {"__getitem__", "__len__"}},
+    {"count", {"__getitem__", "__len__"}},
+};
+
+bool is_attribute_use(ReferenceKind kind) {
+  return kind == ReferenceKind::attribute_read || kind == ReferenceKind::attribute_write ||
+         kind == ReferenceKind::attribute_delete;
+}
+
 class GraphBuilder {
  public:
   GraphBuilder(ProjectIndex& index, const std::unordered_set<std::string_view>& test_paths)
-      : index_(index), test_paths_(test_paths) {}
+      : index_(index), test_paths_(test_paths), properties_(index) {}
 
   CallGraph build(const std::vector<const ReferenceIndex*>& references) {
     for (const auto& file : index_.files())
@@ -103,11 +147,13 @@ class GraphBuilder {
       }
       return;
     }
-    // Whoever receives an instance calls its protocol methods: the special methods and those
-    // named like the built-in types' (a stream's write and flush), called by the standard
-    // library as often as by the project.
+    // A class that extends one from outside the project (a stream, a mapping) hands its
+    // instances to code that calls their protocol methods: the special methods and those named
+    // like the built-in types' (a stream's write and flush).
     if (symbol.kind == SymbolKind::method && is_protocol_method(symbol.qualified_name.name()))
-      if (const PythonSymbol* cls = index_.class_of_self(file, &symbol)) edge(cls, &symbol);
+      if (const PythonSymbol* cls = index_.class_of_self(file, &symbol);
+          cls != nullptr && extends_outside_class(file, *cls, 0))
+        edge(cls, &symbol);
     if (!test_paths_.contains(file.path)) return;
     // Fixtures by parameter name, for tests, fixtures and helpers of the test files alike.
     if (symbol.signature) {
@@ -134,6 +180,43 @@ class GraphBuilder {
     }
   }
 
+  // Whether `cls` or one of its bases in the project names a base that the project does not
+  // define (`object`, `Generic[...]`, `Protocol` and keyword arguments aside).
+  bool extends_outside_class(const ProjectFile& file, const PythonSymbol& cls, int depth) {
+    if (depth > 16) return false;
+    const auto [known, inserted] = outside_.try_emplace(&cls, false);
+    if (!inserted) return known->second;
+    std::string_view header = cls.signature_text;
+    const auto open = header.find('(');
+    std::size_t named = 0;
+    if (open != std::string_view::npos) {
+      int nesting = 0;
+      std::size_t start = open + 1;
+      for (std::size_t i = open + 1; i < header.size() && nesting >= 0; ++i) {
+        const char c = header[i];
+        if (c == '(' || c == '[') ++nesting;
+        if (c == ']' || (c == ')' && nesting > 0))
+          --nesting;
+        else if (c == ')')
+          nesting = -1;
+        if ((c == ',' && nesting == 0) || nesting < 0) {
+          std::string_view base = trim_ws(header.substr(start, i - start));
+          start = i + 1;
+          const std::string_view simple = base.substr(base.rfind('.') + 1);
+          if (!base.empty() && base.find('=') == std::string_view::npos && base != "object" &&
+              !simple.starts_with("Generic[") && !simple.starts_with("Protocol"))
+            ++named;
+        }
+      }
+    }
+    const std::vector<Entity>& bases = index_.bases(file, cls);
+    bool outside = named > bases.size();
+    for (std::size_t i = 0; !outside && i < bases.size(); ++i)
+      outside = extends_outside_class(*bases[i].file, *bases[i].symbol, depth + 1);
+    outside_[&cls] = outside;
+    return outside;
+  }
+
   void add_reference_edges(const Reference& reference) {
     const bool call =
         reference.kind == ReferenceKind::call || reference.kind == ReferenceKind::attribute_call;
@@ -141,7 +224,9 @@ class GraphBuilder {
                         reference.kind == ReferenceKind::returned) &&
                        reference.receiver && !reference.receiver->view().ends_with("()");
     const bool decorator = reference.kind == ReferenceKind::decorator;
-    if (!call && !value && !decorator) return;
+    const bool use =
+        is_attribute_use(reference.kind) || reference.kind == ReferenceKind::special_use;
+    if (!call && !value && !decorator && !use) return;
     if (file_ == nullptr || file_text_ != reference.path.identity()) {
       file_ = index_.file(reference.path.view());
       file_text_ = reference.path.identity();
@@ -154,6 +239,10 @@ class GraphBuilder {
       // the decorated function is called.
       const Entity named = index_.value_expression(*file_, reference.line, reference.name);
       if (named.kind == Entity::Kind::function) edge(caller, named.symbol);
+      return;
+    }
+    if (use) {
+      add_use_edges(reference, caller);
       return;
     }
     if (value) {
@@ -178,17 +267,18 @@ class GraphBuilder {
     }
     if (reference.kind == ReferenceKind::call && target.receiver.kind == Entity::Kind::instance) {
       // Calling an instance runs __call__ of its class or of a subclass.
-      const ProjectFile* found_in = nullptr;
-      if (const PythonSymbol* method = index_.find_in_class(
-              *target.receiver.file, *target.receiver.symbol, "__call__", &found_in))
-        edge(caller, method);
-      for (const PythonSymbol* override : overrides(target.receiver, "__call__"))
-        edge(caller, override);
+      reach_method(target.receiver, "__call__", caller);
       return;
     }
-    if (target.receiver.kind == Entity::Kind::instance)
+    if (target.receiver.kind == Entity::Kind::instance) {
       for (const PythonSymbol* override : overrides(target.receiver, reference.name))
         edge(caller, override);
+      if (reached.kind == Entity::Kind::none)
+        for (const MixinMethod& mixin : kMixinMethods)
+          if (mixin.name == reference.name)
+            for (std::string_view special : mixin.specials)
+              if (!special.empty()) reach_method(target.receiver, special, caller);
+    }
     // A receiver whose class the code does not show may be of any class that defines the
     // method: every method of that name, unless the name is a common one or a method of the
     // built-in types, which such a call most often means.
@@ -208,6 +298,56 @@ class GraphBuilder {
     if (inserted) group_entries_.emplace_back();
     // The entry comes after the edges added so far and before the next one.
     group_entries_[it->second].emplace_back(static_cast<std::uint32_t>(edges_.size()), from);
+  }
+
+  // A property's accessor for an attribute use, a special method for an operator's.
+  void add_use_edges(const Reference& reference, const PythonSymbol* caller) {
+    const Entity owner = reference.receiver ? index_.value_expression(*file_, reference.line,
+                                                                      reference.receiver->view())
+                                            : Entity{};
+    if (reference.kind == ReferenceKind::special_use) {
+      if (owner.kind == Entity::Kind::instance) add_special_edges(owner, reference.name, caller);
+      return;
+    }
+    const auto accessor_edge = [&](const PythonSymbol* definition) {
+      if (const PropertyAccessors* property = properties_.of(definition))
+        if (const PythonSymbol* accessor = property->for_use(reference.kind))
+          edge(caller, accessor);
+    };
+    if (owner.kind == Entity::Kind::instance) {
+      const ProjectFile* found_in = nullptr;
+      accessor_edge(index_.find_in_class(*owner.file, *owner.symbol, reference.name, &found_in));
+      for (const PythonSymbol* override : overrides(owner, reference.name))
+        accessor_edge(override);
+      return;
+    }
+    // As for a method call, a receiver whose class the code does not show may be any class
+    // with a property of that name, unless the name is a common one.
+    if (!owner && !is_common_name(reference.name))
+      for (const PropertyAccessors* property : properties_.named(reference.name))
+        if (const PythonSymbol* accessor = property->for_use(reference.kind))
+          edge(caller, accessor);
+  }
+
+  void add_special_edges(const Entity& owner, std::string_view name, const PythonSymbol* caller) {
+    const SpecialMethod* special = nullptr;
+    for (const SpecialMethod& known : kSpecialMethods)
+      if (known.name == name) special = &known;
+    if (!reach_method(owner, name, caller) && special != nullptr)
+      for (std::string_view fallback : special->fallbacks)
+        if (!fallback.empty()) reach_method(owner, fallback, caller);
+    if (special != nullptr && !special->also.empty()) reach_method(owner, special->also, caller);
+  }
+
+  // Edges to the method `name` that an instance `owner` runs, and to its overrides; true when
+  // the class or a base defines it.
+  bool reach_method(const Entity& owner, std::string_view name, const PythonSymbol* caller) {
+    const ProjectFile* found_in = nullptr;
+    const PythonSymbol* method = index_.find_in_class(*owner.file, *owner.symbol, name, &found_in);
+    if (method != nullptr) edge(caller, method);
+    for (const PythonSymbol* override : overrides(owner, name))
+      edge(caller, override);
+    return method != nullptr;
   }
 
   const std::vector<const PythonSymbol*>& methods_named(std::string_view name) {
@@ -346,6 +486,7 @@ class GraphBuilder {
 
   ProjectIndex& index_;
   const std::unordered_set<std::string_view>& test_paths_;
+  const PropertyIndex properties_;
   CallGraph graph_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;  // (callee, caller)
   const ProjectFile* file_ = nullptr;
@@ -363,6 +504,7 @@ class GraphBuilder {
   // The groups by method name, and each group's entries: (the number of edges added before
   // it, caller).
   std::unordered_map<std::string_view, std::uint32_t> group_ids_;
+  std::unordered_map<const PythonSymbol*, bool> outside_;  // extends_outside_class, per class
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> group_entries_;
 };
 

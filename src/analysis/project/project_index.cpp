@@ -167,6 +167,10 @@ void ProjectIndex::add(const std::vector<std::string>& paths,
         break;
       case ReferenceKind::call:
       case ReferenceKind::attribute_call:
+      case ReferenceKind::attribute_read:
+      case ReferenceKind::attribute_write:
+      case ReferenceKind::attribute_delete:
+      case ReferenceKind::special_use:
         break;
     }
   }

@@ -219,6 +219,13 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
     std::vector<std::uint32_t> seeds;
     if (nodes[i] != CallGraph::kNone) {
       seeds.push_back(nodes[i]);
+      // The accessors of a property share its name: a change to it may be in any of them.
+      if (change.after->kind == SymbolKind::method)
+        for (const PythonSymbol* symbol : graph.files[nodes[i]]->symbols)
+          if (symbol != graph.nodes[nodes[i]] &&
+              symbol->qualified_name.name() == change.after->qualified_name.name() &&
+              symbol->qualified_name == graph.nodes[nodes[i]]->qualified_name)
+            seeds.push_back(graph.id(symbol));
       if (change.after->kind == SymbolKind::class_) {
         const ProjectFile& file = *graph.files[nodes[i]];
         for (std::string_view name : {"__init__", "__post_init__"}) {

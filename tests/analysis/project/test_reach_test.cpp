@@ -263,6 +263,109 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
   }
 }
 
+// Code that runs without a call expression: a property's accessors through reads, writes and
+// deletes, and the special methods of operators, statements and builtins, each for a receiver
+// whose class the code shows (a local, an attribute set in __init__), not for another class
+// with the same names.
+TEST(TestReach, PropertiesAndSpecialMethodsRunWithoutACall) {
+  const Files code = {{"pkg/store.py",
+                       "class Store:\n"
+                       "    def __init__(self):\n"
+                       "        self._data = {}\n\n"
+                       "    @property\n"
+                       "    def size(self):\n"
+                       "        return 0\n\n"
+                       "    @size.setter\n"
+                       "    def size(self, value):\n"
+                       "        self._limit = value\n\n"
+                       "    @size.deleter\n"
+                       "    def size(self):\n"
+                       "        self._limit = None\n\n"
+                       "    def grown(self):\n"
+                       "        return self.size + 1\n\n"
+                       "    def __getitem__(self, key):\n"
+                       "        return self._data[key]\n\n"
+                       "    def __setitem__(self, key, value):\n"
+                       "        self._data[key] = value\n\n"
+                       "    def __delitem__(self, key):\n"
+                       "        del self._data[key]\n\n"
+                       "    def __len__(self):\n"
+                       "        return len(self._data)\n\n"
+                       "    def __iter__(self):\n"
+                       "        return iter(self._data)\n\n"
+                       "    def __contains__(self, key):\n"
+                       "        return key in self._data\n\n"
+                       "    def __repr__(self):\n"
+                       "        return 'Store'\n\n"
+                       "    def __eq__(self, other):\n"
+                       "        return self is other\n\n"
+                       "    def __add__(self, other):\n"
+                       "        return self\n\n\n"
+                       "class Other:\n"
+                       "    @property\n"
+                       "    def size(self):\n"
+                       "        return 0\n\n"
+                       "    def __getitem__(self, key):\n"
+                       "        return key\n\n\n"
+                       "class Holder:\n"
+                       "    def __init__(self):\n"
+                       "        self.store = Store()\n\n"
+                       "    def put(self, key):\n"
+                       "        self.store[key] = 1\n"}};
+  const Files tests = {
+      {"tests/test_store.py",
+       "from pkg.store import Holder, Other, Store\n\n\n"
+       "def test_read():\n    store = Store()\n    assert store.size == 0\n\n\n"
+       "def test_write():\n    store = Store()\n    store.size = 3\n\n\n"
+       "def test_delete():\n    store = Store()\n    del store.size\n\n\n"
+       "def test_grown():\n    assert Store().grown()\n\n\n"
+       "def test_other():\n    other = Other()\n"
+       "    assert other.size == 0 and other['k'] == 'k'\n\n\n"
+       "def peek(thing):\n    return thing.size\n\n\n"
+       "def test_peek():\n    assert peek(None) == 0\n\n\n"
+       "def test_subscripts():\n    store = Store()\n    store['k'] = 1\n"
+       "    assert store['k'] == 1\n    del store['k']\n\n\n"
+       "def test_holder():\n    Holder().put('k')\n\n\n"
+       "def test_protocols():\n    store = Store()\n    assert len(store) == 0\n"
+       "    assert 'k' not in store\n    assert [k for k in store] == []\n\n\n"
+       "def test_text():\n    store = Store()\n    assert f'{store}' == 'Store'\n\n\n"
+       "def test_operators():\n    store = Store()\n"
+       "    assert store == store + store\n    if store:\n        pass\n\n\n"
+       "def test_inherited():\n    assert Store().get('k') is None\n"
+       "    assert 'k' in Other()\n"}};
+  const auto ids = [](std::vector<std::string> names) {
+    for (std::string& name : names)
+      name = "tests/test_store.py::" + name;
+    return names;
+  };
+  const struct {
+    const char* changed;
+    std::vector<std::string> selected;
+  } cases[] = {
+      // A property by its name, through self, and through a receiver of unknown class.
+      {"Store.size", ids({"test_read", "test_write", "test_delete", "test_grown", "test_peek"})},
+      {"Other.size", ids({"test_other", "test_peek"})},
+      // A mapping method the class inherits from outside the project runs its __getitem__, as
+      // does `in` for a class without __contains__.
+      {"Store.__getitem__", ids({"test_subscripts", "test_inherited"})},
+      {"Other.__getitem__", ids({"test_other", "test_inherited"})},
+      {"Store.__setitem__", ids({"test_subscripts", "test_holder"})},
+      {"Store.__delitem__", ids({"test_subscripts"})},
+      // len(), and truth through __len__ when the class defines no __bool__.
+      {"Store.__len__", ids({"test_protocols", "test_operators"})},
+      {"Store.__contains__", ids({"test_protocols"})},
+      {"Store.__iter__", ids({"test_protocols"})},
+      // An f-string's str() falls back to __repr__.
+      {"Store.__repr__", ids({"test_text"})},
+      {"Store.__eq__", ids({"test_operators"})},
+      {"Store.__add__", ids({"test_operators"})},
+  };
+  for (const auto& test_case : cases) {
+    const Reached run = reach(code, tests, "pkg/store.py", {test_case.changed});
+    EXPECT_EQ(run.selection.node_ids, test_case.selected) << test_case.changed;
+  }
+}
+
 // A chained test names the caller of the changed symbol on its chain; a direct one is counted
 // and not listed again.
 TEST(TestReach, ChainedTestsNameTheFirstCallerAfterTheDirectOnes) {

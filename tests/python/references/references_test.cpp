@@ -35,6 +35,14 @@ const char* kind_text(ReferenceKind kind) {
       return "returned";
     case ReferenceKind::decorator:
       return "decorator";
+    case ReferenceKind::attribute_read:
+      return "read";
+    case ReferenceKind::attribute_write:
+      return "write";
+    case ReferenceKind::attribute_delete:
+      return "delete";
+    case ReferenceKind::special_use:
+      return "special";
   }
   return "?";
 }
@@ -50,25 +58,36 @@ std::string describe(const Reference& ref) {
   return out;
 }
 
+bool is_use(const Reference& ref) {
+  return ref.kind >= ReferenceKind::attribute_read;
+}
+
 bool is_fact(const Reference& ref) {
   return ref.kind != ReferenceKind::import && ref.kind != ReferenceKind::from_import &&
-         ref.kind != ReferenceKind::call && ref.kind != ReferenceKind::attribute_call;
+         ref.kind != ReferenceKind::call && ref.kind != ReferenceKind::attribute_call &&
+         !is_use(ref);
 }
 
 // The import bindings and call sites of a module, without the facts of project resolution.
 std::vector<Reference> call_sites(const ParsedModule& module) {
   std::vector<Reference> out = extract_references(module);
-  std::erase_if(out, is_fact);
+  std::erase_if(out, [](const Reference& ref) { return is_fact(ref) || is_use(ref); });
   return out;
 }
 
+enum class Records { calls, facts, uses };
+
 std::vector<std::string> describe_all(const std::string& path, const std::string& source,
-                                      bool facts = false) {
+                                      Records records = Records::calls) {
   ParsedModule module = parse(path, source);
   std::vector<std::string> out;
-  for (const Reference& ref : extract_references(module))
-    if (is_fact(ref) == facts || (facts && ref.kind == ReferenceKind::attribute_call))
-      out.push_back(describe(ref));
+  for (const Reference& ref : extract_references(module)) {
+    const bool wanted = records == Records::uses ? is_use(ref)
+                        : records == Records::facts
+                            ? is_fact(ref) || ref.kind == ReferenceKind::attribute_call
+                            : !is_fact(ref) && !is_use(ref);
+    if (wanted) out.push_back(describe(ref));
+  }
   return out;
 }
 
@@ -228,10 +247,58 @@ class FactTable : public testing::TestWithParam<Case> {};
 
 TEST_P(FactTable, ExtractsFacts) {
   const Case& c = GetParam();
-  EXPECT_EQ(describe_all(c.path, c.source, true), c.expected) << c.source;
+  EXPECT_EQ(describe_all(c.path, c.source, Records::facts), c.expected) << c.source;
 }
 
 INSTANTIATE_TEST_SUITE_P(Facts, FactTable, testing::ValuesIn(kFactCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.label; });
+
+// Attribute reads, writes and deletes outside calls, and the special methods that operators,
+// statements and builtins run, with the receivers project resolution follows; a module's
+// attributes run no code and are left out.
+const Case kUseCases[] = {
+    {"attributes_read_written_deleted",
+     "m.py",
+     "import os\nclass K:\n    def f(self, o):\n        o.a = self.b.c\n        del o.d\n"
+     "        o.e += 1\n        os.path.sep\n        o.m(x).n\n        x[0].y\n",
+     {"write a recv=o @4", "read c recv=self.b @4", "read b recv=self @4", "delete d recv=o @5",
+      "read e recv=o @6", "write e recv=o @6", "read n recv=o.m() @8", "read y @9",
+      "special __getitem__ recv=x @9"}},
+    {"special_methods_of_operators_and_statements",
+     "m.py",
+     "def f(s, t):\n    s[1] = t[2]\n    del s[3]\n    for a in s: pass\n    b = 'k' in s\n"
+     "    c = s == t\n    d = f'{s!r}{t}'\n    e = s + t\n    if s: pass\n    a, b = t\n"
+     "    g(*s)\n    with s as h: pass\n    '%r' % (s, t)\n    s.x[0] += 1\n",
+     {"special __setitem__ recv=s @2", "special __getitem__ recv=t @2",
+      "special __delitem__ recv=s @3", "special __iter__ recv=s @4",
+      "special __contains__ recv=s @5", "special __eq__ recv=s @6", "special __repr__ recv=s @7",
+      "special __str__ recv=t @7", "special __add__ recv=s @8", "special __bool__ recv=s @9",
+      "special __iter__ recv=t @10", "special __iter__ recv=s @11", "special __enter__ recv=s @12",
+      "special __repr__ recv=s @13", "special __repr__ recv=t @13",
+      "special __getitem__ recv=s.x @14", "special __setitem__ recv=s.x @14", "read x recv=s @14"}},
+    // A repeat through self adds no edge within its definition; a local may be rebound.
+    {"uses_through_self_once_per_definition",
+     "m.py",
+     "class K:\n    def f(self, o):\n        self.a\n        self.a[0]\n        o.b\n        o.b\n"
+     "        def inner():\n            self.a\n        self.a[1]\n\n    def g(self):\n"
+     "        self.a\n",
+     {"read a recv=self @3", "special __getitem__ recv=self.a @4", "read b recv=o @5",
+      "read b recv=o @6", "read a recv=self @8", "read a recv=self @12"}},
+    {"builtins_unless_an_import_binds_the_name",
+     "m.py",
+     "len(s)\nrepr(obj.part)\ndict(make())\nlen(key=s)\nfrom m import iter\niter(s)\n",
+     {"special __len__ recv=s @1", "special __repr__ recv=obj.part @2", "read part recv=obj @2",
+      "special __iter__ recv=make() @3", "special __getitem__ recv=make() @3"}},
+};
+
+class UseTable : public testing::TestWithParam<Case> {};
+
+TEST_P(UseTable, ExtractsUses) {
+  const Case& c = GetParam();
+  EXPECT_EQ(describe_all(c.path, c.source, Records::uses), c.expected) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, UseTable, testing::ValuesIn(kUseCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.label; });
 
 TEST(References, RecordsOwnCopiesOfPathAndTexts) {
@@ -322,6 +389,21 @@ TEST(References, DeepBinaryExpressionDoesNotExhaustTheStack) {
   std::vector<Reference> refs = call_sites(module);
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_EQ(describe(refs[0]), "call g target=g @1 unresolved");
+}
+
+TEST(References, DeepTupleTargetsDoNotExhaustTheStack) {
+  constexpr int kDepth = 50000;
+  std::string source = std::string(kDepth, '(') + "o.a,";
+  for (int i = 1; i < kDepth; ++i)
+    source += "),";
+  source += ") = x\ndel o.b\n";
+  ParsedModule module = parse("deep.py", source);
+  std::vector<std::string> uses;
+  for (const Reference& ref : extract_references(module))
+    if (is_use(ref)) uses.push_back(describe(ref));
+  // The target below the depth that is followed is left out; the statements after it are not.
+  ASSERT_FALSE(uses.empty());
+  EXPECT_EQ(uses.back(), "delete b recv=o @2");
 }
 
 TEST(References, DeepNestedCallsAreAllFoundOutermostFirst) {
