@@ -163,7 +163,7 @@ class TextTableReader {
 
 constexpr std::uint64_t kSymbolKinds = 3;
 constexpr std::uint64_t kParameterKinds = 5;
-constexpr std::uint64_t kReferenceKinds = 8;
+constexpr std::uint64_t kReferenceKinds = 10;
 
 void write_metrics(Writer& w, const ComplexityMetrics& m) {
   for (std::uint64_t value :

@@ -41,10 +41,17 @@ constexpr KeyedKind kKeyedKinds[] = {
     {"yield", true, 0, MetricCounter::none},
     {"decorator", true, 0, MetricCounter::none},
     {"wildcard_import", true, 0, MetricCounter::none},
+    {"with_item", true, 0, MetricCounter::none},
+    {"as_pattern", true, 0, MetricCounter::none},
+    {"for_in_clause", true, 0, MetricCounter::none},
+    {"keyword_argument", true, 0, MetricCounter::none},
+    {"argument_list", true, 0, MetricCounter::none},
+    {"true", true, 0, MetricCounter::none},
 };
 
-constexpr std::string_view kKeyedFields[] = {"body", "function", "object", "attribute",
-                                             "left", "right",    "type",   "definition"};
+constexpr std::string_view kKeyedFields[] = {"body",  "function", "object", "attribute",
+                                             "left",  "right",    "type",   "definition",
+                                             "value", "alias",    "name",   "arguments"};
 
 KindInfo classify(const TSLanguage* language, TSSymbol symbol) {
   KindInfo info;
@@ -96,10 +103,18 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.decorator = named_symbol(language, "decorator");
   kinds.wildcard_import = named_symbol(language, "wildcard_import");
   kinds.boolean_operator = named_symbol(language, "boolean_operator");
+  kinds.with_item = named_symbol(language, "with_item");
+  kinds.as_pattern = named_symbol(language, "as_pattern");
+  kinds.for_statement = named_symbol(language, "for_statement");
+  kinds.for_in_clause = named_symbol(language, "for_in_clause");
+  kinds.keyword_argument = named_symbol(language, "keyword_argument");
+  kinds.argument_list = named_symbol(language, "argument_list");
+  kinds.true_ = named_symbol(language, "true");
 
   for (TSSymbol site :
        {kinds.call, kinds.import_statement, kinds.import_from_statement, kinds.assignment,
-        kinds.return_statement, kinds.yield, kinds.decorated_definition}) {
+        kinds.return_statement, kinds.yield, kinds.decorated_definition, kinds.with_item,
+        kinds.for_statement, kinds.for_in_clause}) {
     if (site < kinds.by_symbol.size()) kinds.by_symbol[site].flags |= kKindReferenceSite;
   }
 
@@ -123,6 +138,10 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.right_field = field(language, "right");
   kinds.type_field = field(language, "type");
   kinds.definition_field = field(language, "definition");
+  kinds.value_field = field(language, "value");
+  kinds.alias_field = field(language, "alias");
+  kinds.name_field = field(language, "name");
+  kinds.arguments_field = field(language, "arguments");
   return kinds;
 }
 

@@ -24,8 +24,8 @@ enum KindFlag : std::uint16_t {
   kKindIdentifierName = 1u << 5,
   kKindColonName = 1u << 6,
   kKindNamed = 1u << 7,  // named nodes (what ts_node_is_named reports)
-  // The exact call, import and from-import symbols, and the assignment, return, yield and
-  // decorated-definition symbols whose facts project resolution reads.
+  // The exact call, import and from-import symbols, and the assignment, return, yield,
+  // decorated-definition, with-item and loop symbols whose facts project resolution reads.
   kKindReferenceSite = 1u << 8,
 };
 
@@ -85,6 +85,13 @@ struct NodeKinds {
   TSSymbol decorator = 0;
   TSSymbol wildcard_import = 0;
   TSSymbol boolean_operator = 0;
+  TSSymbol with_item = 0;
+  TSSymbol as_pattern = 0;
+  TSSymbol for_statement = 0;
+  TSSymbol for_in_clause = 0;
+  TSSymbol keyword_argument = 0;
+  TSSymbol argument_list = 0;
+  TSSymbol true_ = 0;
 
   TSFieldId body_field = 0;
   TSFieldId function_field = 0;
@@ -94,6 +101,10 @@ struct NodeKinds {
   TSFieldId right_field = 0;
   TSFieldId type_field = 0;
   TSFieldId definition_field = 0;
+  TSFieldId value_field = 0;
+  TSFieldId alias_field = 0;
+  TSFieldId name_field = 0;
+  TSFieldId arguments_field = 0;
 
   const KindInfo& info(TSSymbol symbol) const {
     if (symbol < by_symbol.size()) return by_symbol[symbol];

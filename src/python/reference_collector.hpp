@@ -68,6 +68,10 @@ struct ReferenceCollector {
       handle_returned(node);
     } else if (symbol == kinds.decorated_definition) {
       handle_decorators(node);
+    } else if (symbol == kinds.with_item) {
+      handle_with_item(node);
+    } else if (symbol == kinds.for_statement || symbol == kinds.for_in_clause) {
+      handle_loop(node);
     }
     return false;
   }
@@ -114,10 +118,15 @@ struct ReferenceCollector {
   void handle_assignment(TSNode node);
   void handle_returned(TSNode node);
   void handle_decorators(TSNode node);
+  void handle_with_item(TSNode node);
+  void handle_loop(TSNode node);
+  // Whether a decorator call passes autouse=True.
+  bool passes_autouse(TSNode call) const;
   // The callee text of a call of a name or a dotted name; empty for anything else.
   std::string_view callee_text(TSNode node) const;
   // What project resolution can follow of a value: "name.path" for a name or attribute,
-  // "callee()" for a call of one, the right side of an "or"; empty for anything else.
+  // "callee()" for a call of one, the right side of an "or", "C()" for cast(C, x) (else the
+  // value of x); empty for anything else.
   std::string value_text(TSNode node) const;
 
   std::vector<WaitingCall> waiting;  // calls on the current path, innermost last

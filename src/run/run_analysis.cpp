@@ -7,6 +7,7 @@
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact.hpp"
 #include "analysis/project/project_impact.hpp"
+#include "analysis/project/pytest_files.hpp"
 #include "analysis/signals.hpp"
 #include "analysis/source_roots.hpp"
 #include "analysis/test_movement.hpp"
@@ -16,6 +17,7 @@
 #include "git/changed_files.hpp"
 #include "git/excluded_paths.hpp"
 #include "git/private_index.hpp"
+#include "git/repository_files.hpp"
 #include "python/parsed_module.hpp"
 #include "run/snapshot_builder.hpp"
 #include "run/work_pool.hpp"
@@ -54,6 +56,19 @@ Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std:
   const GitRunner private_runner{runner.repo,
                                  make_git_environment(environ, (*index)->index_path())};
   return list_changed_files(private_runner, base, head, excluded);
+}
+
+// The test files pytest collects at `head`: those that the python_files setting of the first
+// pytest configuration among the top-level files pytest reads names, else pytest's defaults.
+Result<PytestFiles> pytest_files_at(const GitRunner& runner, const std::string& head) {
+  for (std::string_view name : kPytestConfigFiles) {
+    Result<std::optional<std::string>> text = read_file_version(runner, head, std::string(name));
+    if (!text) return std::move(text).error();
+    if (!*text) continue;
+    if (auto patterns = pytest_config_patterns(name, **text))
+      return compile_pytest_files(*patterns);
+  }
+  return compile_pytest_files(default_pytest_patterns());
 }
 
 // The analysis; `step` names what it is doing, for an out-of-memory error.
@@ -124,9 +139,16 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
   };
   if (options.resolution == Resolution::project) {
     TestSelection* selection = nullptr;
-    if (options.test_reach == TestReach::transitive) selection = &result.test_selection.emplace();
+    std::optional<PytestFiles> collected;
+    if (options.test_reach == TestReach::transitive) {
+      selection = &result.test_selection.emplace();
+      Result<PytestFiles> files = pytest_files_at(runner, head);
+      if (!files) return std::move(files).error();
+      collected = std::move(*files);
+    }
     analyze_project_impacts(result.symbol_changes, result.before, result.after, result.tests,
-                            result.file_changes, project_roots(), selection);
+                            result.file_changes, project_roots(), selection,
+                            collected ? &*collected : nullptr);
   } else {
     const ModuleIndex before_index = build_module_index(result.before.symbols, roots);
     const ModuleIndex after_index = build_module_index(result.after.symbols, roots);

@@ -20,8 +20,9 @@ constexpr std::string_view kSetUpMethods[] = {
 
 class GraphBuilder {
  public:
-  GraphBuilder(ProjectIndex& index, const std::unordered_set<std::string_view>& test_paths)
-      : index_(index), test_paths_(test_paths) {}
+  GraphBuilder(ProjectIndex& index, const std::unordered_set<std::string_view>& test_paths,
+               const PytestFiles* collected)
+      : index_(index), test_paths_(test_paths), collected_(collected) {}
 
   CallGraph build(const std::vector<const ReferenceIndex*>& references) {
     for (const auto& file : index_.files())
@@ -42,7 +43,9 @@ class GraphBuilder {
     if (!graph_.ids.try_emplace(&symbol, id).second) return;
     graph_.nodes.push_back(&symbol);
     graph_.files.push_back(&file);
-    graph_.is_test.push_back(test_paths_.contains(file.path) && is_test(file, symbol));
+    graph_.is_test.push_back(
+        test_paths_.contains(file.path) && is_test(file, symbol) &&
+        (collected_ == nullptr || collected_by_pytest(*collected_, file.path)));
   }
 
   void edge(const PythonSymbol* caller, const PythonSymbol* callee) {
@@ -98,8 +101,15 @@ class GraphBuilder {
           edge(&symbol, fixture);
       }
     }
-    if (symbol.kind == SymbolKind::method && is_test(file, symbol)) {
-      const PythonSymbol* cls = index_.class_of_self(file, &symbol);
+    const std::uint32_t node = graph_.id(&symbol);
+    if (node == CallGraph::kNone || !graph_.is_test[node]) return;
+    // Autouse fixtures in scope run around every test, those of a class around its own.
+    const PythonSymbol* cls = index_.class_of_self(file, &symbol);
+    auto [autouse, inserted] = autouse_.try_emplace(&file);
+    if (inserted) autouse->second = index_.autouse_fixtures(file);
+    for (const auto& [owner, fixture] : autouse->second)
+      if (owner == nullptr || owner == cls) edge(&symbol, fixture);
+    if (symbol.kind == SymbolKind::method && cls != nullptr) {
       for (std::string_view name : kSetUpMethods) {
         const ProjectFile* found_in = nullptr;
         if (const PythonSymbol* method = index_.find_in_class(file, *cls, name, &found_in))
@@ -114,7 +124,8 @@ class GraphBuilder {
     const bool value = (reference.kind == ReferenceKind::assignment ||
                         reference.kind == ReferenceKind::returned) &&
                        reference.receiver && !reference.receiver->view().ends_with("()");
-    if (!call && !value) return;
+    const bool entered = reference.kind == ReferenceKind::entered && reference.receiver;
+    if (!call && !value && !entered) return;
     if (file_ == nullptr || file_text_ != reference.path.identity()) {
       file_ = index_.file(reference.path.view());
       file_text_ = reference.path.identity();
@@ -122,6 +133,19 @@ class GraphBuilder {
     if (file_ == nullptr || !file_->enclosing) return;
     const PythonSymbol* caller = file_->enclosing->find(reference.line, call ? reference.name : "");
     if (caller == nullptr) return;
+    if (entered) {
+      // "with" runs the entering and leaving methods of the value's class.
+      const Entity manager =
+          index_.value_expression(*file_, reference.line, reference.receiver->view());
+      if (manager.kind != Entity::Kind::instance) return;
+      for (std::string_view name : {"__enter__", "__exit__", "__aenter__", "__aexit__"}) {
+        const ProjectFile* found_in = nullptr;
+        if (const PythonSymbol* method =
+                index_.find_in_class(*manager.file, *manager.symbol, name, &found_in))
+          edge(caller, method);
+      }
+      return;
+    }
     if (value) {
       // A function passed on or stored is taken to run from where it is named.
       const Entity named =
@@ -230,6 +254,7 @@ class GraphBuilder {
 
   ProjectIndex& index_;
   const std::unordered_set<std::string_view>& test_paths_;
+  const PytestFiles* collected_;
   CallGraph graph_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;  // (callee, caller)
   const ProjectFile* file_ = nullptr;
@@ -241,6 +266,9 @@ class GraphBuilder {
                      PairHash>
       overrides_;
   std::unordered_map<std::string_view, std::vector<const PythonSymbol*>> methods_by_name_;
+  std::unordered_map<const ProjectFile*,
+                     std::vector<std::pair<const PythonSymbol*, const PythonSymbol*>>>
+      autouse_;  // the autouse fixtures of each test file
 };
 
 }  // namespace
@@ -252,8 +280,9 @@ std::uint32_t CallGraph::id(const PythonSymbol* symbol) const {
 
 CallGraph build_call_graph(ProjectIndex& index,
                            const std::vector<const ReferenceIndex*>& references,
-                           const std::unordered_set<std::string_view>& test_paths) {
-  return GraphBuilder(index, test_paths).build(references);
+                           const std::unordered_set<std::string_view>& test_paths,
+                           const PytestFiles* collected) {
+  return GraphBuilder(index, test_paths, collected).build(references);
 }
 
 }  // namespace velquorin
