@@ -131,7 +131,9 @@ class GraphBuilder {
       file_text_ = reference.path.identity();
     }
     if (file_ == nullptr || !file_->enclosing) return;
-    const PythonSymbol* caller = file_->enclosing->find(reference.line, call ? reference.name : "");
+    // The innermost definition around the reference calls: a method that delegates to a
+    // same-named method of another object (close() calling self.pool.close()) is its caller.
+    const PythonSymbol* caller = file_->enclosing->find(reference.line, {});
     if (caller == nullptr) return;
     if (entered) {
       // "with" runs the entering and leaving methods of the value's class.
@@ -147,10 +149,13 @@ class GraphBuilder {
       return;
     }
     if (value) {
-      // A function passed on or stored is taken to run from where it is named.
+      // A function passed on or stored is taken to run from where it is named, and a class
+      // that a function binds or returns to be constructed there.
       const Entity named =
           index_.value_expression(*file_, reference.line, reference.receiver->view());
       if (named.kind == Entity::Kind::function) edge(caller, named.symbol);
+      if (named.kind == Entity::Kind::class_object && caller->kind != SymbolKind::class_)
+        construct(caller, named);
       return;
     }
     const ReferenceTarget target = reference_target(index_, *file_, reference);
@@ -158,13 +163,7 @@ class GraphBuilder {
     if (reached.kind == Entity::Kind::function) {
       edge(caller, reached.symbol);
     } else if (reached.kind == Entity::Kind::class_object) {
-      edge(caller, reached.symbol);
-      for (std::string_view name : {"__init__", "__post_init__"}) {
-        const ProjectFile* found_in = nullptr;
-        if (const PythonSymbol* method =
-                index_.find_in_class(*reached.file, *reached.symbol, name, &found_in))
-          edge(caller, method);
-      }
+      construct(caller, reached);
     }
     if (reference.kind == ReferenceKind::call && target.receiver.kind == Entity::Kind::instance) {
       // Calling an instance runs __call__ of its class or of a subclass.
@@ -186,6 +185,17 @@ class GraphBuilder {
         !(reference.name.starts_with("__") && reference.name.ends_with("__")))
       for (const PythonSymbol* method : methods_named(reference.name))
         edge(caller, method);
+  }
+
+  // The edges of constructing the class `cls`: to the class and its __init__ and __post_init__.
+  void construct(const PythonSymbol* caller, const Entity& cls) {
+    edge(caller, cls.symbol);
+    for (std::string_view name : {"__init__", "__post_init__"}) {
+      const ProjectFile* found_in = nullptr;
+      if (const PythonSymbol* method =
+              index_.find_in_class(*cls.file, *cls.symbol, name, &found_in))
+        edge(caller, method);
+    }
   }
 
   const std::vector<const PythonSymbol*>& methods_named(std::string_view name) {

@@ -345,6 +345,28 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/ctx.py",
        "Param.__init__",
        {"tests/unit/test_a.py::test_a", "tests/unit/test_a.py::TestB::test_b"}},
+      {"a class passed on from where a function binds it is constructed there",
+       {{"pkg/factory.py",
+         "class Made:\n    def __init__(self):\n        self.x = 1\n\n\n"
+         "def make(cls):\n    return cls()\n\n\n"
+         "def make_made():\n    kind = Made\n    return make(kind)\n\n\n"
+         "def make_none():\n    return make(None)\n"}},
+       {{"tests/test_factory.py",
+         "from pkg import factory\n\n\ndef test_made():\n    factory.make_made()\n\n\n"
+         "def test_none():\n    factory.make_none()\n"}},
+       "pkg/factory.py",
+       "Made.__init__",
+       {"tests/test_factory.py::test_made"}},
+      {"a method delegating to a same-named method of another class",
+       {{"pkg/pool.py",
+         "class Pool:\n    def close(self):\n        return 1\n\n\n"
+         "class Session:\n    def __init__(self):\n        self.pool = Pool()\n\n"
+         "    def close(self):\n        self.pool.close()\n"}},
+       {{"tests/test_pool.py",
+         "from pkg.pool import Session\n\n\ndef test_close():\n    Session().close()\n"}},
+       "pkg/pool.py",
+       "Pool.close",
+       {"tests/test_pool.py::test_close"}},
       {"an autouse fixture method runs for the tests of its class",
        {kContext},
        {{"tests/test_a.py",
