@@ -3,6 +3,7 @@
 // nested definitions, fixtures by parameter name and the set-up methods of test classes.
 #include "analysis/project/call_graph.hpp"
 
+#include <span>
 #include <string>
 #include <utility>
 
@@ -125,7 +126,8 @@ class GraphBuilder {
                         reference.kind == ReferenceKind::returned) &&
                        reference.receiver && !reference.receiver->view().ends_with("()");
     const bool entered = reference.kind == ReferenceKind::entered && reference.receiver;
-    if (!call && !value && !entered) return;
+    const bool iterated = reference.kind == ReferenceKind::iterated && reference.receiver;
+    if (!call && !value && !entered && !iterated) return;
     if (file_ == nullptr || file_text_ != reference.path.identity()) {
       file_ = index_.file(reference.path.view());
       file_text_ = reference.path.identity();
@@ -135,15 +137,20 @@ class GraphBuilder {
     // same-named method of another object (close() calling self.pool.close()) is its caller.
     const PythonSymbol* caller = file_->enclosing->find(reference.line, {});
     if (caller == nullptr) return;
-    if (entered) {
-      // "with" runs the entering and leaving methods of the value's class.
-      const Entity manager =
+    if (entered || iterated) {
+      // "with" runs the entering and leaving methods of the value's class, "for" its
+      // iteration methods.
+      const Entity value =
           index_.value_expression(*file_, reference.line, reference.receiver->view());
-      if (manager.kind != Entity::Kind::instance) return;
-      for (std::string_view name : {"__enter__", "__exit__", "__aenter__", "__aexit__"}) {
+      if (value.kind != Entity::Kind::instance) return;
+      static constexpr std::string_view kEntering[] = {"__enter__", "__exit__", "__aenter__",
+                                                       "__aexit__"};
+      static constexpr std::string_view kIterating[] = {"__iter__", "__aiter__"};
+      for (std::string_view name : entered ? std::span<const std::string_view>(kEntering)
+                                           : std::span<const std::string_view>(kIterating)) {
         const ProjectFile* found_in = nullptr;
         if (const PythonSymbol* method =
-                index_.find_in_class(*manager.file, *manager.symbol, name, &found_in))
+                index_.find_in_class(*value.file, *value.symbol, name, &found_in))
           edge(caller, method);
       }
       return;

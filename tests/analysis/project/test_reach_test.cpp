@@ -357,6 +357,17 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/factory.py",
        "Made.__init__",
        {"tests/test_factory.py::test_made"}},
+      {"a loop over an instance runs its class's __iter__",
+       {{"pkg/bag.py",
+         "class Bag:\n    def __iter__(self):\n        return iter([])\n\n\n"
+         "def count(bag: Bag):\n    return sum(1 for _ in bag)\n\n\n"
+         "def listed():\n    for item in [Bag()]:\n        pass\n"}},
+       {{"tests/test_bag.py",
+         "from pkg.bag import count, listed\n\n\ndef test_count():\n    count(None)\n\n\n"
+         "def test_listed():\n    listed()\n"}},
+       "pkg/bag.py",
+       "Bag.__iter__",
+       {"tests/test_bag.py::test_count"}},
       {"a method delegating to a same-named method of another class",
        {{"pkg/pool.py",
          "class Pool:\n    def close(self):\n        return 1\n\n\n"
