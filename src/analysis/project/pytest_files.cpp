@@ -3,6 +3,8 @@
 // way pytest does.
 #include "analysis/project/pytest_files.hpp"
 
+#include <utility>
+
 namespace velquorin {
 
 namespace {
@@ -49,6 +51,20 @@ void append_words(std::string_view text, std::vector<std::string>& out) {
   }
 }
 
+// Whether the header line `content` ("[name]") opens the section `section`.
+bool opens_section(std::string_view content, std::string_view section) {
+  const std::size_t close = content.find(']');
+  return close != std::string_view::npos && trim(content.substr(1, close - 1)) == section;
+}
+
+// What a scan found: nothing without the section, the defaults when it sets no patterns.
+std::optional<std::vector<std::string>> scanned(bool found_section,
+                                                std::vector<std::string> patterns) {
+  if (!found_section) return std::nullopt;
+  if (patterns.empty()) return default_pytest_patterns();
+  return patterns;
+}
+
 // python_files of the section `section` of an ini-style file; nothing when the file has no such
 // section. A value goes on over the indented lines that follow it.
 std::optional<std::vector<std::string>> ini_patterns(std::string_view text,
@@ -57,7 +73,6 @@ std::optional<std::vector<std::string>> ini_patterns(std::string_view text,
   bool found_section = false;
   bool in_value = false;
   std::vector<std::string> patterns;
-  bool configured = false;
   for (std::string_view line : lines_of(text)) {
     const std::string_view content = trim(line);
     if (content.empty() || content.front() == '#' || content.front() == ';') continue;
@@ -67,8 +82,7 @@ std::optional<std::vector<std::string>> ini_patterns(std::string_view text,
     }
     in_value = false;
     if (content.front() == '[') {
-      const std::size_t close = content.find(']');
-      in_section = close != std::string_view::npos && trim(content.substr(1, close - 1)) == section;
+      in_section = opens_section(content, section);
       found_section = found_section || in_section;
       continue;
     }
@@ -77,13 +91,10 @@ std::optional<std::vector<std::string>> ini_patterns(std::string_view text,
     if (separator == std::string_view::npos || trim(content.substr(0, separator)) != "python_files")
       continue;
     patterns.clear();
-    configured = true;
     in_value = true;
     append_words(content.substr(separator + 1), patterns);
   }
-  if (!found_section) return std::nullopt;
-  if (!configured || patterns.empty()) return default_pytest_patterns();
-  return patterns;
+  return scanned(found_section, std::move(patterns));
 }
 
 // The quoted strings of `text`, in order.
@@ -109,7 +120,6 @@ std::optional<std::vector<std::string>> pyproject_patterns(std::string_view text
   bool found_section = false;
   bool in_array = false;
   std::vector<std::string> patterns;
-  bool configured = false;
   for (std::string_view line : lines_of(text)) {
     std::string_view content = trim(line);
     if (in_array) {
@@ -120,9 +130,7 @@ std::optional<std::vector<std::string>> pyproject_patterns(std::string_view text
     }
     if (content.empty() || content.front() == '#') continue;
     if (content.front() == '[') {
-      const std::size_t close = content.find(']');
-      in_section = close != std::string_view::npos &&
-                   trim(content.substr(1, close - 1)) == "tool.pytest.ini_options";
+      in_section = opens_section(content, "tool.pytest.ini_options");
       found_section = found_section || in_section;
       continue;
     }
@@ -134,7 +142,6 @@ std::optional<std::vector<std::string>> pyproject_patterns(std::string_view text
       key = key.substr(1, key.size() - 2);
     if (key != "python_files") continue;
     patterns.clear();
-    configured = true;
     const std::string_view value = trim(content.substr(equals + 1));
     if (!value.empty() && value.front() == '[') {
       const std::size_t close = value.find(']');
@@ -148,9 +155,7 @@ std::optional<std::vector<std::string>> pyproject_patterns(std::string_view text
         append_words(words, patterns);
     }
   }
-  if (!found_section) return std::nullopt;
-  if (!configured || patterns.empty()) return default_pytest_patterns();
-  return patterns;
+  return scanned(found_section, std::move(patterns));
 }
 
 }  // namespace
