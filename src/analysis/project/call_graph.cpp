@@ -127,7 +127,8 @@ class GraphBuilder {
                        reference.receiver && !reference.receiver->view().ends_with("()");
     const bool entered = reference.kind == ReferenceKind::entered && reference.receiver;
     const bool iterated = reference.kind == ReferenceKind::iterated && reference.receiver;
-    if (!call && !value && !entered && !iterated) return;
+    const bool decorator = reference.kind == ReferenceKind::decorator;
+    if (!call && !value && !entered && !iterated && !decorator) return;
     if (file_ == nullptr || file_text_ != reference.path.identity()) {
       file_ = index_.file(reference.path.view());
       file_text_ = reference.path.identity();
@@ -137,6 +138,12 @@ class GraphBuilder {
     // same-named method of another object (close() calling self.pool.close()) is its caller.
     const PythonSymbol* caller = file_->enclosing->find(reference.line, {});
     if (caller == nullptr) return;
+    if (decorator) {
+      // Calling a decorated function runs what its decorator wrapped it in.
+      const Entity wrapper = index_.dotted_at(*file_, reference.line, reference.name);
+      if (wrapper.kind == Entity::Kind::function) edge(caller, wrapper.symbol);
+      return;
+    }
     if (entered || iterated) {
       // "with" runs the entering and leaving methods of the value's class, "for" its
       // iteration methods.

@@ -368,6 +368,18 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/bag.py",
        "Bag.__iter__",
        {"tests/test_bag.py::test_count"}},
+      {"a decorated function runs its decorator's wrapper",
+       {{"pkg/deco.py",
+         "import functools\n\n\ndef pass_state(f):\n    def wrapper(*args):\n"
+         "        return f(1, *args)\n\n    return functools.update_wrapper(wrapper, f)\n"}},
+       {{"tests/test_deco.py",
+         "from pkg import deco\n\n\ndef test_wrapped():\n    @deco.pass_state\n"
+         "    def callback(state):\n        return state\n\n    assert callback()\n\n\n"
+         "def test_plain():\n    def callback(state):\n        return state\n\n"
+         "    assert callback(1)\n"}},
+       "pkg/deco.py",
+       "pass_state",
+       {"tests/test_deco.py::test_wrapped"}},
       {"a method delegating to a same-named method of another class",
        {{"pkg/pool.py",
          "class Pool:\n    def close(self):\n        return 1\n\n\n"
