@@ -3,6 +3,8 @@
 #include "run/run_analysis.hpp"
 
 #include <new>
+#include <string_view>
+#include <unordered_set>
 
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact.hpp"
@@ -16,6 +18,7 @@
 #include "core/out_of_memory.hpp"
 #include "git/changed_files.hpp"
 #include "git/excluded_paths.hpp"
+#include "git/git_runner.hpp"
 #include "git/private_index.hpp"
 #include "git/repository_files.hpp"
 #include "python/parsed_module.hpp"
@@ -61,8 +64,24 @@ Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std:
 // The test files pytest collects at `head`: those that the python_files setting of the first
 // pytest configuration among the top-level files pytest reads names, else pytest's defaults.
 Result<PytestFiles> pytest_files_at(const GitRunner& runner, const std::string& head) {
-  for (std::string_view name : kPytestConfigFiles) {
-    Result<std::optional<std::string>> text = read_file_version(runner, head, std::string(name));
+  std::vector<std::string> names(std::begin(kPytestConfigFiles), std::end(kPytestConfigFiles));
+  if (head != kWorktree) {
+    // Only the files the revision holds are read: one listing instead of a failed read each.
+    std::vector<std::string> args = {"ls-tree", "-z", "--name-only", head, "--"};
+    args.insert(args.end(), names.begin(), names.end());
+    Result<std::string> listing = run_git(runner, args);
+    if (!listing) return std::move(listing).error();
+    std::unordered_set<std::string_view> held;
+    for (std::string_view rest = *listing; !rest.empty();) {
+      const std::size_t end = rest.find('\0');
+      held.insert(rest.substr(0, end));
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+    std::erase_if(names, [&](const std::string& name) { return !held.contains(name); });
+  }
+  for (const std::string& name : names) {
+    Result<std::optional<std::string>> text = read_file_version(runner, head, name);
     if (!text) return std::move(text).error();
     if (!*text) continue;
     if (auto patterns = pytest_config_patterns(name, **text))
