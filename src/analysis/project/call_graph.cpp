@@ -193,10 +193,13 @@ class GraphBuilder {
       for (const PythonSymbol* override : overrides(target.receiver, reference.name))
         edge(caller, override);
     // A receiver whose class the code does not show may be of any class that defines the
-    // method: every method of that name, unless the name is a common one.
+    // method: every method of that name, unless the name is a common one, or the caller's own
+    // (a delegation to an unknown object would otherwise join every class of the same
+    // interface).
     if (reference.kind == ReferenceKind::attribute_call && !target.receiver &&
         reached.kind == Entity::Kind::none && !is_common_name(reference.name) &&
-        !(reference.name.starts_with("__") && reference.name.ends_with("__")))
+        !(reference.name.starts_with("__") && reference.name.ends_with("__")) &&
+        caller->qualified_name.name() != reference.name)
       for (const PythonSymbol* method : methods_named(reference.name))
         edge(caller, method);
   }

@@ -380,16 +380,19 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/deco.py",
        "pass_state",
        {"tests/test_deco.py::test_wrapped"}},
-      {"a method delegating to a same-named method of another class",
+      {"a method delegating to a same-named method: of a known class, not of any class",
        {{"pkg/pool.py",
-         "class Pool:\n    def close(self):\n        return 1\n\n\n"
+         "class Pool:\n    def flush_all(self):\n        return 1\n\n\n"
          "class Session:\n    def __init__(self):\n        self.pool = Pool()\n\n"
-         "    def close(self):\n        self.pool.close()\n"}},
+         "    def flush_all(self):\n        self.pool.flush_all()\n\n\n"
+         "class Proxy:\n    def __init__(self, target):\n        self.target = target\n\n"
+         "    def flush_all(self):\n        self.target.flush_all()\n"}},
        {{"tests/test_pool.py",
-         "from pkg.pool import Session\n\n\ndef test_close():\n    Session().close()\n"}},
+         "from pkg.pool import Proxy, Session\n\n\ndef test_session():\n"
+         "    Session().flush_all()\n\n\ndef test_proxy():\n    Proxy(None).flush_all()\n"}},
        "pkg/pool.py",
-       "Pool.close",
-       {"tests/test_pool.py::test_close"}},
+       "Pool.flush_all",
+       {"tests/test_pool.py::test_session"}},
       {"an autouse fixture method runs for the tests of its class",
        {kContext},
        {{"tests/test_a.py",
