@@ -193,15 +193,19 @@ class GraphBuilder {
       for (const PythonSymbol* override : overrides(target.receiver, reference.name))
         edge(caller, override);
     // A receiver whose class the code does not show may be of any class that defines the
-    // method: every method of that name, unless the name is a common one, or the caller's own
-    // (a delegation to an unknown object would otherwise join every class of the same
-    // interface).
+    // method: every method of that name, unless the name is a common one. A call of the
+    // caller's own name (a delegation) reaches them from the caller's class, as names
+    // resolution places it: only constructing that class joins the interface's chains.
     if (reference.kind == ReferenceKind::attribute_call && !target.receiver &&
         reached.kind == Entity::Kind::none && !is_common_name(reference.name) &&
-        !(reference.name.starts_with("__") && reference.name.ends_with("__")) &&
-        caller->qualified_name.name() != reference.name)
-      for (const PythonSymbol* method : methods_named(reference.name))
-        edge(caller, method);
+        !(reference.name.starts_with("__") && reference.name.ends_with("__"))) {
+      const PythonSymbol* from = caller->qualified_name.name() == reference.name
+                                     ? file_->enclosing->find(reference.line, reference.name)
+                                     : caller;
+      if (from != nullptr)
+        for (const PythonSymbol* method : methods_named(reference.name))
+          edge(from, method);
+    }
   }
 
   // The edges of constructing the class `cls`: to the class and its __init__ and __post_init__.

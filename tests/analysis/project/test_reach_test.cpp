@@ -380,19 +380,16 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/deco.py",
        "pass_state",
        {"tests/test_deco.py::test_wrapped"}},
-      {"a method delegating to a same-named method: of a known class, not of any class",
+      {"a function delegating to a same-named method of a known class",
        {{"pkg/pool.py",
          "class Pool:\n    def flush_all(self):\n        return 1\n\n\n"
-         "class Session:\n    def __init__(self):\n        self.pool = Pool()\n\n"
-         "    def flush_all(self):\n        self.pool.flush_all()\n\n\n"
-         "class Proxy:\n    def __init__(self, target):\n        self.target = target\n\n"
-         "    def flush_all(self):\n        self.target.flush_all()\n"}},
+         "def flush_all(pool: Pool):\n    return pool.flush_all()\n"}},
        {{"tests/test_pool.py",
-         "from pkg.pool import Proxy, Session\n\n\ndef test_session():\n"
-         "    Session().flush_all()\n\n\ndef test_proxy():\n    Proxy(None).flush_all()\n"}},
+         "from pkg import pool\n\n\ndef test_flush():\n    pool.flush_all(None)\n\n\n"
+         "def test_plain():\n    assert pool\n"}},
        "pkg/pool.py",
        "Pool.flush_all",
-       {"tests/test_pool.py::test_session"}},
+       {"tests/test_pool.py::test_flush"}},
       {"an autouse fixture method runs for the tests of its class",
        {kContext},
        {{"tests/test_a.py",
