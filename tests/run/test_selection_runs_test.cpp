@@ -28,13 +28,18 @@ class TestSelectionRuns : public ::testing::Test {
     repo.commit("base");
   }
 
+  // Changes the body of target(), which a test calls and another reaches through helper().
+  void change_target() {
+    repo.write("pkg/core.py",
+               "def target():\n    return 10\n\n\ndef helper():\n    return target()\n\n\n"
+               "def unrelated():\n    return 2\n");
+  }
+
   TempRepo repo;
 };
 
 TEST_F(TestSelectionRuns, PytestFormatPrintsNodeIdsAndCounts) {
-  repo.write("pkg/core.py",
-             "def target():\n    return 10\n\n\ndef helper():\n    return target()\n\n\n"
-             "def unrelated():\n    return 2\n");
+  change_target();
   const auto transitive =
       run_velquorin(repo.dir(), {"--format", "pytest", "--test-reach", "transitive", "main"});
   EXPECT_EQ(transitive.status, 0) << transitive.err;
@@ -60,9 +65,7 @@ TEST_F(TestSelectionRuns, AnEmptySelectionPrintsNothing) {
 }
 
 TEST_F(TestSelectionRuns, ReportsListChainedTestsAfterDirectOnes) {
-  repo.write("pkg/core.py",
-             "def target():\n    return 10\n\n\ndef helper():\n    return target()\n\n\n"
-             "def unrelated():\n    return 2\n");
+  change_target();
   const auto yaml = run_velquorin(
       repo.dir(), {"--test-reach", "transitive", "--detail", "full", "--limit", "all", "main"});
   EXPECT_EQ(yaml.status, 0) << yaml.err;
@@ -123,9 +126,7 @@ TEST_F(TestSelectionRuns, OnlyCollectedFilesHoldTests) {
   repo.write("tests/check_core.py",
              "from pkg.core import target\n\n\ndef test_checked():\n    assert target()\n");
   repo.commit("checks");
-  repo.write("pkg/core.py",
-             "def target():\n    return 10\n\n\ndef helper():\n    return target()\n\n\n"
-             "def unrelated():\n    return 2\n");
+  change_target();
   const auto defaults =
       run_velquorin(repo.dir(), {"--format", "pytest", "--test-reach", "transitive", "main"});
   EXPECT_EQ(defaults.status, 0) << defaults.err;
