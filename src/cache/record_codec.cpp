@@ -163,7 +163,7 @@ class TextTableReader {
 
 constexpr std::uint64_t kSymbolKinds = 3;
 constexpr std::uint64_t kParameterKinds = 5;
-constexpr std::uint64_t kReferenceKinds = 12;
+constexpr std::uint64_t kReferenceKinds = 14;
 
 void write_metrics(Writer& w, const ComplexityMetrics& m) {
   for (std::uint64_t value :

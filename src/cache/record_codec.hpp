@@ -14,7 +14,7 @@ namespace velquorin {
 // Layout of an entry; bump it whenever `encode_entry` writes anything differently.
 // 4: references also hold the facts of project resolution (star imports, assignments, returns,
 // decorators) and the receivers super(), self.name and callee().
-inline constexpr std::uint32_t kRecordLayoutVersion = 5;
+inline constexpr std::uint32_t kRecordLayoutVersion = 6;
 
 // The key of the records of the file `path` whose contents have the id `content_id`, for
 // records made under `stamp` (see record_stamp). A file whose relative imports climb from

@@ -64,12 +64,15 @@ constexpr KeyedKind kKeyedKinds[] = {
     {"==", false, 0, MetricCounter::none},
     {"!=", false, 0, MetricCounter::none},
     {"%", false, 0, MetricCounter::none},
+    {"as_pattern", true, 0, MetricCounter::none},
+    {"argument_list", true, 0, MetricCounter::none},
+    {"true", true, 0, MetricCounter::none},
 };
 
 constexpr std::string_view kKeyedFields[] = {
-    "body",      "function", "object",     "attribute",       "left",
-    "right",     "type",     "definition", "value",           "arguments",
-    "condition", "argument", "expression", "type_conversion", "operator"};
+    "body",       "function",        "object",   "attribute", "left",      "right",
+    "type",       "definition",      "value",    "arguments", "condition", "argument",
+    "expression", "type_conversion", "operator", "alias",     "name"};
 
 KindInfo classify(const TSLanguage* language, TSSymbol symbol) {
   KindInfo info;
@@ -148,6 +151,9 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.equal_operator = named_symbol(language, "==", false);
   kinds.not_equal_operator = named_symbol(language, "!=", false);
   kinds.percent_operator = named_symbol(language, "%", false);
+  kinds.as_pattern = named_symbol(language, "as_pattern");
+  kinds.argument_list = named_symbol(language, "argument_list");
+  kinds.true_ = named_symbol(language, "true");
 
   for (TSSymbol site : {kinds.call,
                         kinds.import_statement,
@@ -203,6 +209,8 @@ NodeKinds make_node_kinds(const TSLanguage* language) {
   kinds.expression_field = field(language, "expression");
   kinds.type_conversion_field = field(language, "type_conversion");
   kinds.operator_field = field(language, "operator");
+  kinds.alias_field = field(language, "alias");
+  kinds.name_field = field(language, "name");
   return kinds;
 }
 

@@ -24,9 +24,9 @@ enum KindFlag : std::uint16_t {
   kKindIdentifierName = 1u << 5,
   kKindColonName = 1u << 6,
   kKindNamed = 1u << 7,  // named nodes (what ts_node_is_named reports)
-  // The exact call, import and from-import symbols, the assignment, return, yield and
-  // decorated-definition symbols whose facts project resolution reads, and the sites of
-  // attribute and special-method uses.
+  // The exact call, import and from-import symbols, the assignment, return, yield,
+  // decorated-definition, with-item and loop symbols whose facts project resolution reads, and
+  // the sites of attribute and special-method uses.
   kKindReferenceSite = 1u << 8,
 };
 
@@ -114,6 +114,9 @@ struct NodeKinds {
   TSSymbol equal_operator = 0;
   TSSymbol not_equal_operator = 0;
   TSSymbol percent_operator = 0;
+  TSSymbol as_pattern = 0;
+  TSSymbol argument_list = 0;
+  TSSymbol true_ = 0;
 
   TSFieldId body_field = 0;
   TSFieldId function_field = 0;
@@ -130,6 +133,8 @@ struct NodeKinds {
   TSFieldId expression_field = 0;
   TSFieldId type_conversion_field = 0;
   TSFieldId operator_field = 0;
+  TSFieldId alias_field = 0;
+  TSFieldId name_field = 0;
 
   const KindInfo& info(TSSymbol symbol) const {
     if (symbol < by_symbol.size()) return by_symbol[symbol];

@@ -20,11 +20,15 @@ namespace velquorin {
 // - assignment: `name` ("x" or "self.x") bound at `line`; `receiver` the value when it is a name
 //   or attribute ("a.b") or a call of one ("a.b()"), `target_name` the annotation text.
 // - returned: a return or yield of the value `receiver`, written as for an assignment.
-// - decorator: `name` is a decorator's name or callee text; `line` that of the definition.
+// - decorator: `name` is a decorator's name or callee text; `line` that of the definition;
+//   `target_name` is "autouse" when the decorator is called with autouse=True.
 // - attribute_read, attribute_write, attribute_delete: `obj.name` read, assigned or deleted
 //   outside a call of it; `receiver` is obj written as for an assignment's value, when it is one.
 // - special_use: an operator, statement or builtin that runs the special method `name` of the
 //   value `receiver` (a subscript runs __getitem__, `len(x)` __len__, `for _ in x` __iter__).
+// - entered: "with EXPR as name"; `receiver` the value of EXPR, written as for an assignment
+//   (absent when it is of another shape).
+// - iterated: "for name in EXPR" (a loop or a comprehension); `receiver` the value of EXPR.
 enum class ReferenceKind {
   import,
   from_import,
@@ -37,7 +41,9 @@ enum class ReferenceKind {
   attribute_read,
   attribute_write,
   attribute_delete,
-  special_use
+  special_use,
+  entered,
+  iterated
 };
 
 // Texts that an import or the file gives to many references (the path, a module, an imported

@@ -119,6 +119,14 @@ std::string ReferenceCollector::value_text(TSNode node) const {
     const std::string_view callee = callee_text(node);
     std::string out;
     if (callee.empty()) return out;
+    if (callee == "cast" || callee.ends_with(".cast")) {
+      // typing.cast(C, x) is x, seen as a C.
+      const TSNode arguments = ts_node_child_by_field_id(node, kinds.arguments_field);
+      if (ts_node_is_null(arguments) || ts_node_named_child_count(arguments) != 2) return out;
+      const std::string_view type = trim_fast(text(ts_node_named_child(arguments, 0)));
+      if (is_dotted_name(type)) return out.append(type).append("()");
+      return value_text(ts_node_named_child(arguments, 1));
+    }
     out.reserve(callee.size() + 2);
     out.append(callee).append("()");
     return out;
@@ -180,7 +188,51 @@ void ReferenceCollector::handle_decorators(TSNode node) {
     finish_all_waiting();
     Reference& ref = append(ReferenceKind::decorator, definition);
     ref.name = std::string(name);
+    if (ts_node_symbol(expression) == kinds.call && passes_autouse(expression))
+      ref.target_name = SharedText(std::string_view("autouse"));
   }
+}
+
+bool ReferenceCollector::passes_autouse(TSNode call) const {
+  const TSNode arguments = ts_node_child_by_field_id(call, kinds.arguments_field);
+  if (ts_node_is_null(arguments)) return false;
+  const std::uint32_t count = ts_node_named_child_count(arguments);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TSNode argument = ts_node_named_child(arguments, i);
+    if (ts_node_symbol(argument) != kinds.keyword_argument) continue;
+    const TSNode value = ts_node_child_by_field_id(argument, kinds.value_field);
+    if (text(ts_node_child_by_field_id(argument, kinds.name_field)) == "autouse" &&
+        !ts_node_is_null(value) && ts_node_symbol(value) == kinds.true_)
+      return true;
+  }
+  return false;
+}
+
+void ReferenceCollector::handle_with_item(TSNode node) {
+  const TSNode value = ts_node_child_by_field_id(node, kinds.value_field);
+  if (ts_node_is_null(value) || ts_node_symbol(value) != kinds.as_pattern ||
+      ts_node_named_child_count(value) == 0)
+    return;
+  // The alias wraps its target: "with C() as (a, b)" binds no single name.
+  const TSNode alias = ts_node_child_by_field_id(value, kinds.alias_field);
+  if (ts_node_is_null(alias) || ts_node_named_child_count(alias) != 1) return;
+  const TSNode target = ts_node_named_child(alias, 0);
+  if (ts_node_symbol(target) != kinds.identifier) return;
+  std::string entered = value_text(ts_node_named_child(value, 0));
+  finish_all_waiting();
+  Reference& ref = append(ReferenceKind::entered, target);
+  ref.name = std::string(trim_fast(text(target)));
+  if (!entered.empty()) ref.receiver = SharedText(std::move(entered));
+}
+
+void ReferenceCollector::handle_loop(TSNode node) {
+  const TSNode target = ts_node_child_by_field_id(node, kinds.left_field);
+  if (ts_node_is_null(target) || ts_node_symbol(target) != kinds.identifier) return;
+  std::string iterated = value_text(ts_node_child_by_field_id(node, kinds.right_field));
+  finish_all_waiting();
+  Reference& ref = append(ReferenceKind::iterated, target);
+  ref.name = std::string(trim_fast(text(target)));
+  if (!iterated.empty()) ref.receiver = SharedText(std::move(iterated));
 }
 
 bool ReferenceCollector::start_call(TSNode node, std::uint32_t depth) {

@@ -69,6 +69,12 @@ struct ReferenceCollector {
       handle_returned(node);
     } else if (symbol == kinds.decorated_definition) {
       handle_decorators(node);
+    } else if (symbol == kinds.with_item) {
+      handle_with_item(node);
+      handle_use(node, symbol);
+    } else if (symbol == kinds.for_statement || symbol == kinds.for_in_clause) {
+      handle_loop(node);
+      handle_use(node, symbol);
     } else {
       handle_use(node, symbol);
     }
@@ -117,12 +123,17 @@ struct ReferenceCollector {
   void handle_assignment(TSNode node);
   void handle_returned(TSNode node);
   void handle_decorators(TSNode node);
+  void handle_with_item(TSNode node);
+  void handle_loop(TSNode node);
+  // Whether a decorator call passes autouse=True.
+  bool passes_autouse(TSNode call) const;
   // The callee text of a call of a name or a dotted name; empty for anything else.
   std::string_view callee_text(TSNode node) const;
   // The text of a name or attribute when it is a dotted name; empty for anything else.
   std::string_view dotted_text(TSNode node) const;
   // What project resolution can follow of a value: "name.path" for a name or attribute,
-  // "callee()" for a call of one, the right side of an "or"; empty for anything else.
+  // "callee()" for a call of one, the right side of an "or", "C()" for cast(C, x) (else the
+  // value of x); empty for anything else.
   std::string value_text(TSNode node) const;
 
   // A node whose use its parent already recorded: a call's callee, an assignment's target.

@@ -3,10 +3,13 @@
 #include "run/run_analysis.hpp"
 
 #include <new>
+#include <string_view>
+#include <unordered_set>
 
 #include "analysis/diff/diff_symbols.hpp"
 #include "analysis/impact.hpp"
 #include "analysis/project/project_impact.hpp"
+#include "analysis/project/pytest_files.hpp"
 #include "analysis/signals.hpp"
 #include "analysis/source_roots.hpp"
 #include "analysis/test_movement.hpp"
@@ -15,7 +18,9 @@
 #include "core/out_of_memory.hpp"
 #include "git/changed_files.hpp"
 #include "git/excluded_paths.hpp"
+#include "git/git_runner.hpp"
 #include "git/private_index.hpp"
+#include "git/repository_files.hpp"
 #include "python/parsed_module.hpp"
 #include "run/snapshot_builder.hpp"
 #include "run/work_pool.hpp"
@@ -54,6 +59,35 @@ Result<std::vector<FileChange>> list_changes(const GitRunner& runner, const std:
   const GitRunner private_runner{runner.repo,
                                  make_git_environment(environ, (*index)->index_path())};
   return list_changed_files(private_runner, base, head, excluded);
+}
+
+// The test files pytest collects at `head`: those that the python_files setting of the first
+// pytest configuration among the top-level files pytest reads names, else pytest's defaults.
+Result<PytestFiles> pytest_files_at(const GitRunner& runner, const std::string& head) {
+  std::vector<std::string> names(std::begin(kPytestConfigFiles), std::end(kPytestConfigFiles));
+  if (head != kWorktree) {
+    // Only the files the revision holds are read: one listing instead of a failed read each.
+    std::vector<std::string> args = {"ls-tree", "-z", "--name-only", head, "--"};
+    args.insert(args.end(), names.begin(), names.end());
+    Result<std::string> listing = run_git(runner, args);
+    if (!listing) return std::move(listing).error();
+    std::unordered_set<std::string_view> held;
+    for (std::string_view rest = *listing; !rest.empty();) {
+      const std::size_t end = rest.find('\0');
+      held.insert(rest.substr(0, end));
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+    std::erase_if(names, [&](const std::string& name) { return !held.contains(name); });
+  }
+  for (const std::string& name : names) {
+    Result<std::optional<std::string>> text = read_file_version(runner, head, name);
+    if (!text) return std::move(text).error();
+    if (!*text) continue;
+    if (auto patterns = pytest_config_patterns(name, **text))
+      return compile_pytest_files(*patterns);
+  }
+  return compile_pytest_files(default_pytest_patterns());
 }
 
 // The analysis; `step` names what it is doing, for an out-of-memory error.
@@ -124,9 +158,16 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
   };
   if (options.resolution == Resolution::project) {
     TestSelection* selection = nullptr;
-    if (options.test_reach == TestReach::transitive) selection = &result.test_selection.emplace();
+    std::optional<PytestFiles> collected;
+    if (options.test_reach == TestReach::transitive) {
+      selection = &result.test_selection.emplace();
+      Result<PytestFiles> files = pytest_files_at(runner, head);
+      if (!files) return std::move(files).error();
+      collected = std::move(*files);
+    }
     analyze_project_impacts(result.symbol_changes, result.before, result.after, result.tests,
-                            result.file_changes, project_roots(), selection);
+                            result.file_changes, project_roots(), selection,
+                            collected ? &*collected : nullptr);
   } else {
     const ModuleIndex before_index = build_module_index(result.before.symbols, roots);
     const ModuleIndex after_index = build_module_index(result.after.symbols, roots);

@@ -28,13 +28,18 @@ class TestSelectionRuns : public ::testing::Test {
     repo.commit("base");
   }
 
+  // Changes the body of target(), which a test calls and another reaches through helper().
+  void change_target() {
+    repo.write("pkg/core.py",
+               "def target():\n    return 10\n\n\ndef helper():\n    return target()\n\n\n"
+               "def unrelated():\n    return 2\n");
+  }
+
   TempRepo repo;
 };
 
 TEST_F(TestSelectionRuns, PytestFormatPrintsNodeIdsAndCounts) {
-  repo.write("pkg/core.py",
-             "def target():\n    return 10\n\n\ndef helper():\n    return target()\n\n\n"
-             "def unrelated():\n    return 2\n");
+  change_target();
   const auto transitive =
       run_velquorin(repo.dir(), {"--format", "pytest", "--test-reach", "transitive", "main"});
   EXPECT_EQ(transitive.status, 0) << transitive.err;
@@ -60,9 +65,7 @@ TEST_F(TestSelectionRuns, AnEmptySelectionPrintsNothing) {
 }
 
 TEST_F(TestSelectionRuns, ReportsListChainedTestsAfterDirectOnes) {
-  repo.write("pkg/core.py",
-             "def target():\n    return 10\n\n\ndef helper():\n    return target()\n\n\n"
-             "def unrelated():\n    return 2\n");
+  change_target();
   const auto yaml = run_velquorin(
       repo.dir(), {"--test-reach", "transitive", "--detail", "full", "--limit", "all", "main"});
   EXPECT_EQ(yaml.status, 0) << yaml.err;
@@ -115,6 +118,31 @@ TEST_F(TestSelectionRuns, WideningIsReportedAndCounted) {
                             "tests/'\n"),
             std::string::npos)
       << report.out;
+}
+
+// Tests live in the files pytest collects, as the head's pytest configuration names them, read
+// from a commit and from the working tree alike.
+TEST_F(TestSelectionRuns, OnlyCollectedFilesHoldTests) {
+  repo.write("tests/check_core.py",
+             "from pkg.core import target\n\n\ndef test_checked():\n    assert target()\n");
+  repo.commit("checks");
+  change_target();
+  const auto defaults =
+      run_velquorin(repo.dir(), {"--format", "pytest", "--test-reach", "transitive", "main"});
+  EXPECT_EQ(defaults.status, 0) << defaults.err;
+  EXPECT_EQ(defaults.err, "selected 2 of 3 tests, 0 widened\n");
+
+  repo.write("setup.cfg", "[tool:pytest]\npython_files = check_*.py\n");
+  repo.write("tox.ini", "[tox]\nenvlist = py3\n");
+  const auto worktree =
+      run_velquorin(repo.dir(), {"--format", "pytest", "--test-reach", "transitive", "main"});
+  EXPECT_EQ(worktree.out, "tests/check_core.py::test_checked\n");
+  EXPECT_EQ(worktree.err, "selected 1 of 1 tests, 0 widened\n");
+  repo.commit("configured");
+  const auto commit = run_velquorin(
+      repo.dir(), {"--format", "pytest", "--test-reach", "transitive", "HEAD~1..HEAD"});
+  EXPECT_EQ(commit.status, 0) << commit.err;
+  EXPECT_EQ(commit.out, "tests/check_core.py::test_checked\n");
 }
 
 TEST_F(TestSelectionRuns, NamesResolutionIsRefused) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -74,8 +75,9 @@ bool is_attribute_use(ReferenceKind kind) {
 
 class GraphBuilder {
  public:
-  GraphBuilder(ProjectIndex& index, const std::unordered_set<std::string_view>& test_paths)
-      : index_(index), test_paths_(test_paths), properties_(index) {}
+  GraphBuilder(ProjectIndex& index, const std::unordered_set<std::string_view>& test_paths,
+               const PytestFiles* collected)
+      : index_(index), test_paths_(test_paths), collected_(collected), properties_(index) {}
 
   CallGraph build(const std::vector<const ReferenceIndex*>& references) {
     for (const auto& file : index_.files())
@@ -96,7 +98,9 @@ class GraphBuilder {
     if (!graph_.ids.try_emplace(&symbol, id).second) return;
     graph_.nodes.push_back(&symbol);
     graph_.files.push_back(&file);
-    graph_.is_test.push_back(test_paths_.contains(file.path) && is_test(file, symbol));
+    graph_.is_test.push_back(
+        test_paths_.contains(file.path) && is_test(file, symbol) &&
+        (collected_ == nullptr || collected_by_pytest(*collected_, file.path)));
   }
 
   void edge(const PythonSymbol* caller, const PythonSymbol* callee) {
@@ -165,10 +169,17 @@ class GraphBuilder {
           edge(&symbol, fixture);
       }
     }
-    if (symbol.kind == SymbolKind::method && graph_.is_test[graph_.id(&symbol)]) {
-      const PythonSymbol* cls = index_.class_of_self(file, &symbol);
-      const auto [set_up, inserted] = set_up_methods_.try_emplace(cls);
-      if (inserted) {
+    const std::uint32_t node = graph_.id(&symbol);
+    if (node == CallGraph::kNone || !graph_.is_test[node]) return;
+    // Autouse fixtures in scope run around every test, those of a class around its own.
+    const PythonSymbol* cls = index_.class_of_self(file, &symbol);
+    auto [autouse, inserted] = autouse_.try_emplace(&file);
+    if (inserted) autouse->second = index_.autouse_fixtures(file);
+    for (const auto& [owner, fixture] : autouse->second)
+      if (owner == nullptr || owner == cls) edge(&symbol, fixture);
+    if (symbol.kind == SymbolKind::method && cls != nullptr) {
+      const auto [set_up, added] = set_up_methods_.try_emplace(cls);
+      if (added) {
         for (std::string_view name : kSetUpMethods) {
           const ProjectFile* found_in = nullptr;
           if (const PythonSymbol* method = index_.find_in_class(file, *cls, name, &found_in))
@@ -223,33 +234,57 @@ class GraphBuilder {
     const bool value = (reference.kind == ReferenceKind::assignment ||
                         reference.kind == ReferenceKind::returned) &&
                        reference.receiver && !reference.receiver->view().ends_with("()");
+    const bool entered = reference.kind == ReferenceKind::entered && reference.receiver;
+    const bool iterated = reference.kind == ReferenceKind::iterated && reference.receiver;
     const bool decorator = reference.kind == ReferenceKind::decorator;
     const bool use =
         is_attribute_use(reference.kind) || reference.kind == ReferenceKind::special_use;
-    if (!call && !value && !decorator && !use) return;
+    if (!call && !value && !entered && !iterated && !decorator && !use) return;
     if (file_ == nullptr || file_text_ != reference.path.identity()) {
       file_ = index_.file(reference.path.view());
       file_text_ = reference.path.identity();
     }
     if (file_ == nullptr || !file_->enclosing) return;
+    // The innermost definition around the reference calls: a method that delegates to a
+    // same-named method of another object (close() calling self.pool.close()) is its caller.
     const PythonSymbol* caller = file_->enclosing->find(reference.line, {});
     if (caller == nullptr) return;
     if (decorator) {
-      // A decorator runs where the definition it decorates is made, and its wrapper wherever
-      // the decorated function is called.
-      const Entity named = index_.value_expression(*file_, reference.line, reference.name);
-      if (named.kind == Entity::Kind::function) edge(caller, named.symbol);
+      // Calling a decorated function runs what its decorator wrapped it in.
+      const Entity wrapper = index_.dotted_at(*file_, reference.line, reference.name);
+      if (wrapper.kind == Entity::Kind::function) edge(caller, wrapper.symbol);
       return;
     }
     if (use) {
       add_use_edges(reference, caller);
       return;
     }
+    if (entered || iterated) {
+      // "with" runs the entering and leaving methods of the value's class, "for" its
+      // iteration methods.
+      const Entity value =
+          index_.value_expression(*file_, reference.line, reference.receiver->view());
+      if (value.kind != Entity::Kind::instance) return;
+      static constexpr std::string_view kEntering[] = {"__enter__", "__exit__", "__aenter__",
+                                                       "__aexit__"};
+      static constexpr std::string_view kIterating[] = {"__iter__", "__aiter__"};
+      for (std::string_view name : entered ? std::span<const std::string_view>(kEntering)
+                                           : std::span<const std::string_view>(kIterating)) {
+        const ProjectFile* found_in = nullptr;
+        if (const PythonSymbol* method =
+                index_.find_in_class(*value.file, *value.symbol, name, &found_in))
+          edge(caller, method);
+      }
+      return;
+    }
     if (value) {
-      // A function passed on or stored is taken to run from where it is named.
+      // A function passed on or stored is taken to run from where it is named, and a class
+      // that a function binds or returns to be constructed there.
       const Entity named =
           index_.value_expression(*file_, reference.line, reference.receiver->view());
       if (named.kind == Entity::Kind::function) edge(caller, named.symbol);
+      if (named.kind == Entity::Kind::class_object && caller->kind != SymbolKind::class_)
+        construct(caller, named);
       return;
     }
     const ReferenceTarget target = reference_target(index_, *file_, reference);
@@ -257,13 +292,7 @@ class GraphBuilder {
     if (reached.kind == Entity::Kind::function) {
       edge(caller, reached.symbol);
     } else if (reached.kind == Entity::Kind::class_object) {
-      edge(caller, reached.symbol);
-      for (std::string_view name : {"__init__", "__post_init__"}) {
-        const ProjectFile* found_in = nullptr;
-        if (const PythonSymbol* method =
-                index_.find_in_class(*reached.file, *reached.symbol, name, &found_in))
-          edge(caller, method);
-      }
+      construct(caller, reached);
     }
     if (reference.kind == ReferenceKind::call && target.receiver.kind == Entity::Kind::instance) {
       // Calling an instance runs __call__ of its class or of a subclass.
@@ -348,6 +377,17 @@ class GraphBuilder {
     for (const PythonSymbol* override : overrides(owner, name))
       edge(caller, override);
     return method != nullptr;
+  }
+
+  // The edges of constructing the class `cls`: to the class and its __init__ and __post_init__.
+  void construct(const PythonSymbol* caller, const Entity& cls) {
+    edge(caller, cls.symbol);
+    for (std::string_view name : {"__init__", "__post_init__"}) {
+      const ProjectFile* found_in = nullptr;
+      if (const PythonSymbol* method =
+              index_.find_in_class(*cls.file, *cls.symbol, name, &found_in))
+        edge(caller, method);
+    }
   }
 
   const std::vector<const PythonSymbol*>& methods_named(std::string_view name) {
@@ -486,6 +526,7 @@ class GraphBuilder {
 
   ProjectIndex& index_;
   const std::unordered_set<std::string_view>& test_paths_;
+  const PytestFiles* collected_;
   const PropertyIndex properties_;
   CallGraph graph_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;  // (callee, caller)
@@ -506,6 +547,9 @@ class GraphBuilder {
   std::unordered_map<std::string_view, std::uint32_t> group_ids_;
   std::unordered_map<const PythonSymbol*, bool> outside_;  // extends_outside_class, per class
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> group_entries_;
+  std::unordered_map<const ProjectFile*,
+                     std::vector<std::pair<const PythonSymbol*, const PythonSymbol*>>>
+      autouse_;  // the autouse fixtures of each test file
 };
 
 }  // namespace
@@ -517,8 +561,9 @@ std::uint32_t CallGraph::id(const PythonSymbol* symbol) const {
 
 CallGraph build_call_graph(ProjectIndex& index,
                            const std::vector<const ReferenceIndex*>& references,
-                           const std::unordered_set<std::string_view>& test_paths) {
-  return GraphBuilder(index, test_paths).build(references);
+                           const std::unordered_set<std::string_view>& test_paths,
+                           const PytestFiles* collected) {
+  return GraphBuilder(index, test_paths, collected).build(references);
 }
 
 }  // namespace velquorin

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/project/project_index.hpp"
+#include "analysis/project/pytest_files.hpp"
 #include "python/reference.hpp"
 
 namespace velquorin {
@@ -46,9 +47,11 @@ struct CallGraph {
 };
 
 // The graph over every symbol of `index`. `references` are the references of the files in it;
-// `test_paths` the files whose tests, fixtures and set-up methods count.
+// `test_paths` the files whose tests, fixtures and set-up methods count; with `collected`, only
+// the tests of the files among them that pytest collects are tests.
 CallGraph build_call_graph(ProjectIndex& index,
                            const std::vector<const ReferenceIndex*>& references,
-                           const std::unordered_set<std::string_view>& test_paths);
+                           const std::unordered_set<std::string_view>& test_paths,
+                           const PytestFiles* collected = nullptr);
 
 }  // namespace velquorin

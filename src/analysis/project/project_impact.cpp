@@ -162,7 +162,7 @@ SourceRoots project_source_roots(const std::vector<std::string>& configured,
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
                              const std::vector<FileChange>& file_changes, const SourceRoots& roots,
-                             TestSelection* selection) {
+                             TestSelection* selection, const PytestFiles* collected) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
   ProjectIndex base;
   base.add(before.paths, before.symbols, before.references);
@@ -187,7 +187,8 @@ void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionS
         static_cast<std::int64_t>(changes[i].before_impact.reference_count);
   }
   if (selection != nullptr)
-    *selection = analyze_test_reach(changes, head, before, after, tests, file_changes);
+    *selection =
+        analyze_test_reach(changes, head, before, after, tests, file_changes, true, collected);
 }
 
 TestSelection select_direct_tests(std::vector<SymbolChange>& changes, const RevisionSnapshot& after,

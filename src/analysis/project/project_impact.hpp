@@ -24,11 +24,13 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
 
 // The project-resolution counterpart of analyze_callers and analyze_tests together: fills the
 // three impacts and the reference delta of every change. `roots` are the source roots. With
-// `selection`, also the chained tests of every change, and the tests selected to run there.
+// `selection`, also the chained tests of every change, and the tests selected to run there,
+// among the test files that pytest collects when `collected` is given.
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
                              const std::vector<FileChange>& file_changes, const SourceRoots& roots,
-                             TestSelection* selection = nullptr);
+                             TestSelection* selection = nullptr,
+                             const PytestFiles* collected = nullptr);
 
 // The tests that reference a change themselves, or are changed, as a selection to run (the
 // references found by either resolution).

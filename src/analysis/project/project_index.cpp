@@ -54,10 +54,17 @@ std::vector<std::string_view> split_top(std::string_view text, char separator) {
   return out;
 }
 
-// The class an annotation names, as text: quotes, Optional[...], "| None" and the iterator
-// wrappers of generator fixtures taken off; empty for any other shape.
-std::string_view annotated_class(std::string_view text) {
-  for (int round = 0; round < 4; ++round) {
+// The class an annotation names, as text, and what the annotated value is of it: an instance,
+// the class itself (type[C]) or a container of instances (list[C], Iterator[C], tuple[C, ...]).
+// Quotes, Optional[...] and "| None" are taken off; the name is empty for any other shape.
+struct AnnotatedType {
+  std::string_view name;
+  Entity::Kind kind = Entity::Kind::instance;
+};
+
+AnnotatedType annotated_type(std::string_view text) {
+  AnnotatedType out;
+  for (int round = 0; round < 6; ++round) {
     text = trim(text);
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
         text.back() == text.front()) {
@@ -80,14 +87,33 @@ std::string_view annotated_class(std::string_view text) {
     std::string_view wrapper = text.substr(0, open);
     if (const auto dot = wrapper.rfind('.'); dot != std::string_view::npos)
       wrapper = wrapper.substr(dot + 1);
-    static constexpr std::string_view kUnwrapped[] = {
-        "Optional", "Iterator", "Iterable", "Generator", "AsyncIterator", "AsyncGenerator"};
-    if (std::find(std::begin(kUnwrapped), std::end(kUnwrapped), wrapper) == std::end(kUnwrapped))
+    const std::vector<std::string_view> arguments =
+        split_top(text.substr(open + 1, text.size() - open - 2), ',');
+    static constexpr std::string_view kContainers[] = {
+        "list",      "List",          "Sequence",      "MutableSequence", "set",      "Set",
+        "frozenset", "FrozenSet",     "AbstractSet",   "Collection",      "Iterable", "Iterator",
+        "Generator", "AsyncIterator", "AsyncIterable", "AsyncGenerator",  "deque",    "Deque",
+        "Reversible"};
+    if (wrapper == "Optional") {
+      text = arguments.front();
+    } else if (wrapper == "type" || wrapper == "Type") {
+      if (out.kind != Entity::Kind::instance) return {};
+      out.kind = Entity::Kind::class_object;
+      text = arguments.front();
+    } else if (std::find(std::begin(kContainers), std::end(kContainers), wrapper) !=
+                   std::end(kContainers) ||
+               ((wrapper == "tuple" || wrapper == "Tuple") && arguments.size() == 2 &&
+                arguments[1] == "...")) {
+      if (out.kind != Entity::Kind::instance) return {};
+      out.kind = Entity::Kind::collection;
+      text = arguments.front();
+    } else {
       return {};
-    text = split_top(text.substr(open + 1, text.size() - open - 2), ',').front();
+    }
   }
   if (text.empty() || text.find_first_of("[]()\"' ") != std::string_view::npos) return {};
-  return text;
+  out.name = text;
+  return out;
 }
 
 // The later of two candidates by line, preferring those at or before `line`.
@@ -159,11 +185,15 @@ void ProjectIndex::add(const std::vector<std::string>& paths,
         break;
       case ReferenceKind::assignment:
       case ReferenceKind::returned:
+      case ReferenceKind::entered:
+      case ReferenceKind::iterated:
         // Placed in their scopes by finish(), once the file's symbols are indexed.
         file.returns[nullptr].push_back(&ref);
         break;
       case ReferenceKind::decorator:
         file.decorators[ref.line].push_back(ref.name);
+        if (ref.target_name && ref.target_name->view() == "autouse")
+          file.autouse.push_back(ref.line);
         break;
       case ReferenceKind::call:
       case ReferenceKind::attribute_call:
@@ -233,12 +263,14 @@ const PythonSymbol* ProjectIndex::class_of_self(const ProjectFile& file,
 Entity ProjectIndex::name_at(const ProjectFile& file, std::uint64_t line, std::string_view name,
                              int depth) {
   if (depth > kMaxDepth || name.empty()) return {};
+  // The function around `line`, then each function it is nested in: a closure sees their names.
   const PythonSymbol* scope = file.scope_at(line);
-  if (scope != nullptr && scope->kind != SymbolKind::class_) {
+  const bool in_function = scope != nullptr && scope->kind != SymbolKind::class_;
+  for (int level = 0; scope != nullptr && scope->kind != SymbolKind::class_ && level < 16;
+       ++level) {
     if (name == "self" || name == "cls") {
-      const PythonSymbol* cls = class_of_self(file, scope);
-      if (cls == nullptr) return {Entity::Kind::opaque};
-      return {name == "self" ? Entity::Kind::instance : Entity::Kind::class_object, &file, cls};
+      if (const PythonSymbol* cls = class_of_self(file, scope))
+        return {name == "self" ? Entity::Kind::instance : Entity::Kind::class_object, &file, cls};
     }
     if (const auto it = file.assignments.find({scope, name}); it != file.assignments.end()) {
       const Entity value = value_of(file, *holding(it->second, line), depth + 1);
@@ -256,7 +288,10 @@ Entity ProjectIndex::name_at(const ProjectFile& file, std::uint64_t line, std::s
         return value ? value : Entity{Entity::Kind::opaque};
       }
     }
+    if (!file.enclosing) break;
+    scope = file.enclosing->find(scope->start_line, scope->qualified_name.name());
   }
+  if (in_function && (name == "self" || name == "cls")) return {Entity::Kind::opaque};
   return module_level(file, line == kModuleLevel ? std::numeric_limits<std::uint64_t>::max() : line,
                       name, depth);
 }
@@ -376,13 +411,17 @@ Entity ProjectIndex::member(const Entity& owner, std::string_view name, int dept
                                                    : Entity::Kind::function,
                 found_in, symbol};
       }
+      // What an instance's own attribute holds, else what the class body assigns to the name.
       if (owner.kind == Entity::Kind::instance) {
         std::string attribute = "self.";
         attribute += name;
-        const auto it = owner.file->assignments.find({owner.symbol, attribute});
-        if (it != owner.file->assignments.end())
-          return value_of(*owner.file, *it->second.back(), depth + 1);
+        if (const Reference* fact =
+                class_fact(*owner.file, *owner.symbol, attribute, &found_in, depth + 1))
+          return value_of(*found_in, *fact, depth + 1);
       }
+      if (const Reference* fact =
+              class_fact(*owner.file, *owner.symbol, std::string(name), &found_in, depth + 1))
+        return value_of(*found_in, *fact, depth + 1);
       return {};
     }
     case Entity::Kind::function:
@@ -451,10 +490,36 @@ Entity ProjectIndex::call_result(const Entity& callee, int depth) {
 
 Entity ProjectIndex::value_of(const ProjectFile& file, const Reference& fact, int depth) {
   if (depth > kMaxDepth) return {};
-  if (fact.target_name)
+  if (fact.kind == ReferenceKind::assignment && fact.target_name)
     if (Entity value = annotation(file, fact.target_name->view(), depth + 1)) return value;
-  if (fact.receiver) return value_expression(file, fact.line, fact.receiver->view(), depth + 1);
-  return {};
+  if (!fact.receiver) return {};
+  Entity value = value_expression(file, fact.line, fact.receiver->view(), depth + 1);
+  if (fact.kind == ReferenceKind::entered) return entered_value(value, depth + 1);
+  if (fact.kind == ReferenceKind::iterated) {
+    // Iterating a container gives its items; anything else is not followed.
+    if (value.kind != Entity::Kind::collection) return {};
+    value.kind = Entity::Kind::instance;
+  }
+  return value;
+}
+
+Entity ProjectIndex::entered_value(const Entity& value, int depth) {
+  if (depth > kMaxDepth) return {};
+  // A generator made a context manager gives what it yields.
+  if (value.kind == Entity::Kind::collection)
+    return {Entity::Kind::instance, value.file, value.symbol};
+  if (value.kind != Entity::Kind::instance) return {};
+  for (std::string_view name : {"__enter__", "__aenter__"}) {
+    const ProjectFile* found_in = nullptr;
+    const PythonSymbol* method = find_in_class(*value.file, *value.symbol, name, &found_in, depth);
+    if (method == nullptr) continue;
+    if (method->signature && method->signature->return_annotation)
+      if (Entity entered = annotation(*found_in, *method->signature->return_annotation, depth + 1);
+          entered.kind == Entity::Kind::instance)
+        return entered;
+    break;
+  }
+  return value;
 }
 
 Entity ProjectIndex::value_expression(const ProjectFile& file, std::uint64_t line,
@@ -483,11 +548,11 @@ Entity ProjectIndex::returned_value(const ProjectFile& file, const PythonSymbol&
 }
 
 Entity ProjectIndex::annotation(const ProjectFile& file, std::string_view text, int depth) {
-  const std::string_view cls = annotated_class(text);
-  if (cls.empty()) return {};
-  const Entity named = dotted_at(file, kModuleLevel, cls, depth);
+  const AnnotatedType type = annotated_type(text);
+  if (type.name.empty()) return {};
+  const Entity named = dotted_at(file, kModuleLevel, type.name, depth);
   if (named.kind != Entity::Kind::class_object) return {};
-  return {Entity::Kind::instance, named.file, named.symbol};
+  return {type.kind, named.file, named.symbol};
 }
 
 bool ProjectIndex::is_fixture(const ProjectFile& file, const PythonSymbol& function) const {
@@ -505,8 +570,7 @@ Entity ProjectIndex::fixture(const ProjectFile& file, std::string_view name, int
   return function == nullptr ? Entity{} : fixture_value(*found_in, *function, depth);
 }
 
-const PythonSymbol* ProjectIndex::fixture_function(const ProjectFile& file, std::string_view name,
-                                                   const ProjectFile** found_in) const {
+std::vector<const ProjectFile*> ProjectIndex::fixture_places(const ProjectFile& file) const {
   // The test's own file first, then conftest.py in its folder and in each folder above.
   std::vector<std::string_view> parts = path_components(file.path);
   std::vector<const ProjectFile*> places{&file};
@@ -521,7 +585,12 @@ const PythonSymbol* ProjectIndex::fixture_function(const ProjectFile& file, std:
     if (const ProjectFile* found = this->file(conftest); found != nullptr && found != &file)
       places.push_back(found);
   }
-  for (const ProjectFile* place : places) {
+  return places;
+}
+
+const PythonSymbol* ProjectIndex::fixture_function(const ProjectFile& file, std::string_view name,
+                                                   const ProjectFile** found_in) const {
+  for (const ProjectFile* place : fixture_places(file)) {
     const auto it = place->by_name.find(std::string(name));
     if (it == place->by_name.end() || it->second->kind != SymbolKind::function ||
         !is_fixture(*place, *it->second))
@@ -532,6 +601,27 @@ const PythonSymbol* ProjectIndex::fixture_function(const ProjectFile& file, std:
   return nullptr;
 }
 
+std::vector<std::pair<const PythonSymbol*, const PythonSymbol*>> ProjectIndex::autouse_fixtures(
+    const ProjectFile& file) const {
+  std::vector<std::pair<const PythonSymbol*, const PythonSymbol*>> out;
+  const std::vector<const ProjectFile*> places = fixture_places(file);
+  for (const ProjectFile* place : places) {
+    if (place->autouse.empty()) continue;
+    for (const PythonSymbol* symbol : place->symbols) {
+      if (std::find(place->autouse.begin(), place->autouse.end(), symbol->start_line) ==
+              place->autouse.end() ||
+          !is_fixture(*place, *symbol))
+        continue;
+      if (symbol->kind == SymbolKind::function && !symbol->qualified_name.has_owner()) {
+        out.emplace_back(nullptr, symbol);
+      } else if (place == &file && symbol->kind == SymbolKind::method) {
+        if (const PythonSymbol* cls = class_of_self(file, symbol)) out.emplace_back(cls, symbol);
+      }
+    }
+  }
+  return out;
+}
+
 Entity ProjectIndex::fixture_value(const ProjectFile& file, const PythonSymbol& function,
                                    int depth) {
   if (depth > kMaxDepth) return {};
@@ -540,9 +630,25 @@ Entity ProjectIndex::fixture_value(const ProjectFile& file, const PythonSymbol& 
   Entity value;
   if (function.signature && function.signature->return_annotation)
     value = annotation(file, *function.signature->return_annotation, depth + 1);
+  // A generator fixture gives the test what it yields.
+  if (value.kind == Entity::Kind::collection) value.kind = Entity::Kind::instance;
   if (!value) value = returned_value(file, function, depth + 1);
   fixtures_[&function] = value;
   return value;
+}
+
+const Reference* ProjectIndex::class_fact(const ProjectFile& file, const PythonSymbol& cls,
+                                          const std::string& name, const ProjectFile** found_in,
+                                          int depth) {
+  if (depth > kMaxDepth) return nullptr;
+  if (const auto it = file.assignments.find({&cls, name}); it != file.assignments.end()) {
+    *found_in = &file;
+    return it->second.back();
+  }
+  for (const Entity& base : bases(file, cls, depth))
+    if (const Reference* fact = class_fact(*base.file, *base.symbol, name, found_in, depth + 1))
+      return fact;
+  return nullptr;
 }
 
 const std::vector<Entity>& ProjectIndex::bases(const ProjectFile& file, const PythonSymbol& cls,

@@ -26,8 +26,9 @@ struct Entity {
     opaque,  // bound in scope to something whose class is not known: hides outer bindings
     module,  // `file` is the module's file
     class_object,
-    function,  // a function or a method
-    instance,  // an instance of the class `symbol`
+    function,    // a function or a method
+    instance,    // an instance of the class `symbol`
+    collection,  // a list, iterator or other container of instances of the class `symbol`
   };
   Kind kind = Kind::none;
   const ProjectFile* file = nullptr;  // the file that defines `symbol`, or the module's file
@@ -64,6 +65,7 @@ struct ProjectFile {
   std::unordered_map<ScopeKey, std::vector<const Reference*>, PairHash> assignments;
   std::unordered_map<const PythonSymbol*, std::vector<const Reference*>> returns;  // by function
   std::unordered_map<std::uint64_t, std::vector<std::string_view>> decorators;     // by def line
+  std::vector<std::uint64_t> autouse;  // def lines of the definitions decorated autouse=True
 
   // The innermost symbol around `line`, or null.
   const PythonSymbol* scope_at(std::uint64_t line) const;
@@ -110,6 +112,10 @@ class ProjectIndex {
   const PythonSymbol* fixture_function(const ProjectFile& file, std::string_view name,
                                        const ProjectFile** found_in) const;
   bool is_fixture(const ProjectFile& file, const PythonSymbol& function) const;
+  // The autouse fixtures that every test of `file` runs: module-level ones of the file and of
+  // each conftest.py above it, and the fixture methods of its classes (paired with their class).
+  std::vector<std::pair<const PythonSymbol*, const PythonSymbol*>> autouse_fixtures(
+      const ProjectFile& file) const;
   // The base classes of `cls` that resolve.
   const std::vector<Entity>& bases(const ProjectFile& file, const PythonSymbol& cls, int depth = 0);
 
@@ -119,6 +125,14 @@ class ProjectIndex {
                       int depth);
   Entity value_of(const ProjectFile& file, const Reference& fact, int depth);
   Entity annotation(const ProjectFile& file, std::string_view text, int depth);
+  // The assignment of `name` ("x" at class level, or "self.x") that `cls` or its bases make.
+  const Reference* class_fact(const ProjectFile& file, const PythonSymbol& cls,
+                              const std::string& name, const ProjectFile** found_in, int depth);
+  // What "with" gives for a value: what __enter__ (or __aenter__) is annotated to return, else
+  // the value itself.
+  Entity entered_value(const Entity& value, int depth);
+  // The files whose fixtures a test of `file` sees, nearest first.
+  std::vector<const ProjectFile*> fixture_places(const ProjectFile& file) const;
   Entity fixture(const ProjectFile& file, std::string_view name, int depth);
   Entity fixture_value(const ProjectFile& file, const PythonSymbol& function, int depth);
   Entity returned_value(const ProjectFile& file, const PythonSymbol& function, int depth);

@@ -165,10 +165,11 @@ std::string pytest_node_id(const PythonSymbol& test) {
 TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectIndex& head,
                                  const RevisionSnapshot& before, const RevisionSnapshot& after,
                                  const RevisionSnapshot& tests,
-                                 const std::vector<FileChange>& file_changes, bool chains) {
+                                 const std::vector<FileChange>& file_changes, bool chains,
+                                 const PytestFiles* collected) {
   const std::unordered_set<std::string_view> test_paths(tests.paths.begin(), tests.paths.end());
   const CallGraph graph =
-      build_call_graph(head, {&after.references, &tests.references}, test_paths);
+      build_call_graph(head, {&after.references, &tests.references}, test_paths, collected);
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
 
   // The nodes of the changes, and the changed methods of each class.

@@ -8,6 +8,7 @@
 
 #include "analysis/diff/symbol_change.hpp"
 #include "analysis/project/project_index.hpp"
+#include "analysis/project/pytest_files.hpp"
 #include "git/file_change.hpp"
 #include "python/revision_snapshot.hpp"
 
@@ -22,11 +23,13 @@ struct TestSelection {
 
 // Fills the chained tests of every change from `head` (the index of the head's files and test
 // files) and returns the selection over all of them. Without `chains`, only the selection of
-// the tests that reference a change themselves (or are changed), and no chained tests.
+// the tests that reference a change themselves (or are changed), and no chained tests. With
+// `collected`, only the test files that pytest collects hold tests.
 TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectIndex& head,
                                  const RevisionSnapshot& before, const RevisionSnapshot& after,
                                  const RevisionSnapshot& tests,
-                                 const std::vector<FileChange>& file_changes, bool chains = true);
+                                 const std::vector<FileChange>& file_changes, bool chains = true,
+                                 const PytestFiles* collected = nullptr);
 
 // The pytest node id of a test: path::Class::method.
 std::string pytest_node_id(const PythonSymbol& test);

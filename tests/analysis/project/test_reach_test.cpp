@@ -27,7 +27,8 @@ struct Reached {
 // The transitive reach of the changes to `changed` (qualified names in `path` of the head).
 Reached reach(const Files& code, const Files& tests, const std::string& path,
               const std::vector<std::string>& changed, const Files& base_code = {},
-              const std::vector<FileChange>& file_changes = {}) {
+              const std::vector<FileChange>& file_changes = {},
+              const PytestFiles* collected = nullptr) {
   const RevisionSnapshot before = snapshot_of(base_code.empty() ? code : base_code);
   const RevisionSnapshot after = snapshot_of(code);
   const RevisionSnapshot test_snapshot = snapshot_of(tests);
@@ -42,7 +43,7 @@ Reached reach(const Files& code, const Files& tests, const std::string& path,
     EXPECT_TRUE(change.after) << qualified;
   }
   analyze_project_impacts(run.changes, before, after, test_snapshot, file_changes, {},
-                          &run.selection);
+                          &run.selection, collected);
   return run;
 }
 
@@ -71,6 +72,83 @@ const std::pair<std::string, std::string> kCore = {"pkg/core.py",
                                                    "\n"
                                                    "def entry():\n"
                                                    "    return helper()\n"};
+
+// Classes held in class attributes, locals and parameters, contexts entered with "with", and
+// same-named methods of an unrelated class that a resolved receiver must not reach.
+const std::pair<std::string, std::string> kContext = {
+    "pkg/ctx.py",
+    "import typing as t\n"
+    "\n"
+    "\n"
+    "class Context:\n"
+    "    def __init__(self, command):\n"
+    "        self.command = command\n"
+    "\n"
+    "    def __enter__(self) -> 'Context':\n"
+    "        return self\n"
+    "\n"
+    "    def __exit__(self, *exc):\n"
+    "        return False\n"
+    "\n"
+    "    def lookup_value(self):\n"
+    "        return 1\n"
+    "\n"
+    "\n"
+    "class Param:\n"
+    "    def __init__(self, name):\n"
+    "        self.name = name\n"
+    "\n"
+    "    def process_value(self):\n"
+    "        return self.name\n"
+    "\n"
+    "\n"
+    "class Other:\n"
+    "    def __init__(self):\n"
+    "        self.x = 0\n"
+    "\n"
+    "    def lookup_value(self):\n"
+    "        return 2\n"
+    "\n"
+    "    def process_value(self):\n"
+    "        return 3\n"
+    "\n"
+    "\n"
+    "class Command:\n"
+    "    context_class: type[Context] = Context\n"
+    "\n"
+    "    def __init__(self, params: list[Param] | None = None):\n"
+    "        self.params: list[Param] = params or []\n"
+    "\n"
+    "    def make_context(self) -> Context:\n"
+    "        return self.context_class(self)\n"
+    "\n"
+    "    def main(self):\n"
+    "        with self.make_context() as ctx:\n"
+    "            return ctx.lookup_value()\n"
+    "\n"
+    "    def process(self):\n"
+    "        return [p.process_value() for p in self.params]\n"
+    "\n"
+    "\n"
+    "class Group(Command):\n"
+    "    def run(self):\n"
+    "        for param in self.params:\n"
+    "            param.process_value()\n"
+    "\n"
+    "\n"
+    "def build(cls: type[Param] | None = None):\n"
+    "    if cls is None:\n"
+    "        cls = Param\n"
+    "\n"
+    "    def make():\n"
+    "        return cls('x')\n"
+    "\n"
+    "    return make()\n"
+    "\n"
+    "\n"
+    "def build_cast():\n"
+    "    cls = t.cast('type[T]', Param)\n"
+    "    return cls('y')\n"};
 
 struct EdgeCase {
   const char* name;
@@ -249,6 +327,140 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/core.py",
        "Base",
        {"tests/test_a.py::test_entry"}},
+      {"a class held in a class attribute, inherited, is constructed through self",
+       {kContext},
+       {{"tests/test_ctx.py",
+         "from pkg.ctx import Group, Other\n\n\ndef test_group():\n    Group().make_context()\n"
+         "\n\ndef test_other():\n    Other()\n"}},
+       "pkg/ctx.py",
+       "Context.__init__",
+       {"tests/test_ctx.py::test_group"}},
+      {"a class bound to a parameter, a local, a closure or a cast is constructed",
+       {kContext},
+       {{"tests/test_build.py",
+         "from pkg import ctx\n\n\ndef test_build():\n    ctx.build()\n\n\n"
+         "def test_cast():\n    ctx.build_cast()\n\n\ndef test_command():\n    ctx.Command()\n"}},
+       "pkg/ctx.py",
+       "Param.__init__",
+       {"tests/test_build.py::test_build", "tests/test_build.py::test_cast"}},
+      {"a with target has the class its value's __enter__ returns",
+       {kContext},
+       {{"tests/test_with.py",
+         "from pkg.ctx import Command\n\n\ndef test_main():\n    Command().main()\n\n\n"
+         "def test_entered():\n    with Command().make_context() as ctx:\n"
+         "        ctx.lookup_value()\n\n\ndef test_made():\n    Command().make_context()\n"}},
+       "pkg/ctx.py",
+       "Context.lookup_value",
+       {"tests/test_with.py::test_main", "tests/test_with.py::test_entered"}},
+      {"a with target's method of an unrelated class of the same name stays out",
+       {kContext},
+       {{"tests/test_with.py",
+         "from pkg.ctx import Command\n\n\ndef test_main():\n    Command().main()\n"}},
+       "pkg/ctx.py",
+       "Other.lookup_value",
+       {}},
+      {"with reaches __enter__ and __exit__ of what a call returns",
+       {kContext},
+       {{"tests/test_with.py",
+         "from pkg.ctx import Command\n\n\ndef test_main():\n    Command().main()\n\n\n"
+         "def test_made():\n    Command()\n"}},
+       "pkg/ctx.py",
+       "Context.__exit__",
+       {"tests/test_with.py::test_main"}},
+      {"loop and comprehension variables over an annotated list, inherited",
+       {kContext},
+       {{"tests/test_loop.py",
+         "from pkg.ctx import Command, Group\n\n\ndef test_process():\n"
+         "    Command().process()\n\n\ndef test_run():\n    Group().run()\n\n\n"
+         "def test_plain():\n    Command()\n"}},
+       "pkg/ctx.py",
+       "Param.process_value",
+       {"tests/test_loop.py::test_process", "tests/test_loop.py::test_run"}},
+      {"loop variables over an annotated list do not reach an unrelated class",
+       {kContext},
+       {{"tests/test_loop.py",
+         "from pkg.ctx import Command, Group\n\n\ndef test_process():\n"
+         "    Command().process()\n\n\ndef test_run():\n    Group().run()\n"}},
+       "pkg/ctx.py",
+       "Other.process_value",
+       {}},
+      {"a fixture parameter has the type the fixture returns",
+       {kContext},
+       {{"tests/conftest.py",
+         "import pytest\nfrom pkg.ctx import Command\n\n\n@pytest.fixture(scope='function')\n"
+         "def runner(request):\n    return Command()\n"},
+        {"tests/test_fixture.py",
+         "def test_runner(runner):\n    runner.main()\n\n\ndef test_plain():\n    assert True\n"}},
+       "pkg/ctx.py",
+       "Context.lookup_value",
+       {"tests/test_fixture.py::test_runner"}},
+      {"an autouse fixture runs for every test in its scope, not beside it",
+       {kContext},
+       {{"tests/unit/conftest.py",
+         "import pytest\nfrom pkg import ctx\n\n\n@pytest.fixture(autouse=True)\n"
+         "def built():\n    return ctx.build()\n\n\n@pytest.fixture\ndef unused():\n"
+         "    return ctx.build_cast()\n"},
+        {"tests/unit/test_a.py",
+         "def test_a():\n    assert True\n\n\nclass TestB:\n    def test_b(self):\n"
+         "        assert True\n"},
+        {"tests/test_c.py", "def test_c():\n    assert True\n"}},
+       "pkg/ctx.py",
+       "Param.__init__",
+       {"tests/unit/test_a.py::test_a", "tests/unit/test_a.py::TestB::test_b"}},
+      {"a class passed on from where a function binds it is constructed there",
+       {{"pkg/factory.py",
+         "class Made:\n    def __init__(self):\n        self.x = 1\n\n\n"
+         "def make(cls):\n    return cls()\n\n\n"
+         "def make_made():\n    kind = Made\n    return make(kind)\n\n\n"
+         "def make_none():\n    return make(None)\n"}},
+       {{"tests/test_factory.py",
+         "from pkg import factory\n\n\ndef test_made():\n    factory.make_made()\n\n\n"
+         "def test_none():\n    factory.make_none()\n"}},
+       "pkg/factory.py",
+       "Made.__init__",
+       {"tests/test_factory.py::test_made"}},
+      {"a loop over an instance runs its class's __iter__",
+       {{"pkg/bag.py",
+         "class Bag:\n    def __iter__(self):\n        return iter([])\n\n\n"
+         "def count(bag: Bag):\n    return sum(1 for _ in bag)\n\n\n"
+         "def listed():\n    for item in [Bag()]:\n        pass\n"}},
+       {{"tests/test_bag.py",
+         "from pkg.bag import count, listed\n\n\ndef test_count():\n    count(None)\n\n\n"
+         "def test_listed():\n    listed()\n"}},
+       "pkg/bag.py",
+       "Bag.__iter__",
+       {"tests/test_bag.py::test_count"}},
+      {"a decorated function runs its decorator's wrapper",
+       {{"pkg/deco.py",
+         "import functools\n\n\ndef pass_state(f):\n    def wrapper(*args):\n"
+         "        return f(1, *args)\n\n    return functools.update_wrapper(wrapper, f)\n"}},
+       {{"tests/test_deco.py",
+         "from pkg import deco\n\n\ndef test_wrapped():\n    @deco.pass_state\n"
+         "    def callback(state):\n        return state\n\n    assert callback()\n\n\n"
+         "def test_plain():\n    def callback(state):\n        return state\n\n"
+         "    assert callback(1)\n"}},
+       "pkg/deco.py",
+       "pass_state",
+       {"tests/test_deco.py::test_wrapped"}},
+      {"a function delegating to a same-named method of a known class",
+       {{"pkg/pool.py",
+         "class Pool:\n    def flush_all(self):\n        return 1\n\n\n"
+         "def flush_all(pool: Pool):\n    return pool.flush_all()\n"}},
+       {{"tests/test_pool.py",
+         "from pkg import pool\n\n\ndef test_flush():\n    pool.flush_all(None)\n\n\n"
+         "def test_plain():\n    assert pool\n"}},
+       "pkg/pool.py",
+       "Pool.flush_all",
+       {"tests/test_pool.py::test_flush"}},
+      {"an autouse fixture method runs for the tests of its class",
+       {kContext},
+       {{"tests/test_a.py",
+         "import pytest\nfrom pkg import ctx\n\n\nclass TestA:\n"
+         "    @pytest.fixture(autouse=True)\n    def built(self):\n        ctx.build()\n\n"
+         "    def test_a(self):\n        assert True\n\n\ndef test_b():\n    assert True\n"}},
+       "pkg/ctx.py",
+       "Param.__init__",
+       {"tests/test_a.py::TestA::test_a"}},
   };
   // Special methods are never reached by name alone.
   const auto items = std::find_if(cases.begin(), cases.end(), [](const EdgeCase& test_case) {
@@ -518,6 +730,25 @@ TEST(TestReach, AChangedFixtureSelectsTheTestsOfItsFile) {
   EXPECT_EQ(run.selection.widening,
             std::vector<std::string>{"fixture tests/test_db.py::db changed: every test in "
                                      "tests/test_db.py"});
+}
+
+// Only the files pytest collects hold tests; a helper module under tests/ still calls.
+TEST(TestReach, OnlyCollectedFilesHoldTests) {
+  const Files tests = {
+      {"tests/typing/typing_a.py",
+       "from pkg.core import entry\n\n\ndef test_typed():\n    assert entry()\n"},
+      {"tests/helpers.py",
+       "from pkg.core import entry\n\n\ndef run_entry():\n    return entry()\n"},
+      {"tests/test_a.py",
+       "from tests.helpers import run_entry\n\n\ndef test_a():\n    assert run_entry()\n"},
+      {"tests/check_b.py", "from pkg.core import entry\n\n\ndef test_b():\n    assert entry()\n"}};
+  const PytestFiles defaults = compile_pytest_files(default_pytest_patterns());
+  const Reached run = reach({kCore}, tests, "pkg/core.py", {"helper"}, {}, {}, &defaults);
+  EXPECT_EQ(run.selection.node_ids, std::vector<std::string>{"tests/test_a.py::test_a"});
+  EXPECT_EQ(run.selection.total, 1u);
+  const PytestFiles checks = compile_pytest_files({"check_*.py"});
+  EXPECT_EQ(reach({kCore}, tests, "pkg/core.py", {"helper"}, {}, {}, &checks).selection.node_ids,
+            std::vector<std::string>{"tests/check_b.py::test_b"});
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ const char* kind_text(ReferenceKind kind) {
       return "delete";
     case ReferenceKind::special_use:
       return "special";
+    case ReferenceKind::entered:
+      return "entered";
+    case ReferenceKind::iterated:
+      return "iterated";
   }
   return "?";
 }
@@ -59,7 +63,8 @@ std::string describe(const Reference& ref) {
 }
 
 bool is_use(const Reference& ref) {
-  return ref.kind >= ReferenceKind::attribute_read;
+  return ref.kind == ReferenceKind::attribute_read || ref.kind == ReferenceKind::attribute_write ||
+         ref.kind == ReferenceKind::attribute_delete || ref.kind == ReferenceKind::special_use;
 }
 
 bool is_fact(const Reference& ref) {
@@ -241,6 +246,28 @@ const Case kFactCases[] = {
       "attribute_call g recv=self.x target=g @2 unresolved",
       "attribute_call h target=h @3 unresolved", "attribute_call i target=i @4 unresolved",
       "attribute_call j recv=Cls() target=j @5 unresolved"}},
+    {"with_targets",
+     "m.py",
+     "with a.B() as b, c as d, e():\n    pass\nwith f() as (g, h):\n    pass\n"
+     "async def k():\n    async with m.s(1) as t, x[0] as u:\n        pass\n",
+     {"entered b recv=a.B() @1", "attribute_call B recv=a target=B @1 unresolved",
+      "entered d recv=c @1", "entered t recv=m.s() @6",
+      "attribute_call s recv=m target=s @6 unresolved", "entered u @6"}},
+    {"loop_targets",
+     "m.py",
+     "for p in self.params:\n    pass\nfor a, b in c:\n    pass\n"
+     "x = [q for q in f(1) if q]\nasync def g():\n    async for r in s[0]:\n        pass\n",
+     {"iterated p recv=self.params @1", "assignment x @5", "iterated q recv=f() @5",
+      "iterated r @7"}},
+    {"casts_and_autouse",
+     "m.py",
+     "a = t.cast(Cmd, x)\nb = cast('type[T]', Cmd)\n"
+     "@pytest.fixture(autouse=True)\n@pytest.fixture(autouse=False)\ndef f():\n    pass\n",
+     {"assignment a recv=Cmd() @1", "attribute_call cast recv=t target=cast @1 unresolved",
+      "assignment b recv=Cmd @2", "decorator pytest.fixture target=autouse @5",
+      "decorator pytest.fixture @5",
+      "attribute_call fixture recv=pytest target=fixture @3 unresolved",
+      "attribute_call fixture recv=pytest target=fixture @4 unresolved"}},
 };
 
 class FactTable : public testing::TestWithParam<Case> {};
