@@ -173,6 +173,33 @@ void ReferenceCollector::handle_returned(TSNode node) {
   ref.receiver = SharedText(std::move(value));
 }
 
+bool ReferenceCollector::in_function(std::uint32_t start) {
+  while (!function_ends.empty() && function_ends.back() <= start)
+    function_ends.pop_back();
+  return !function_ends.empty();
+}
+
+void ReferenceCollector::enter_function(TSNode node) {
+  in_function(ts_node_start_byte(node));
+  function_ends.push_back(ts_node_end_byte(node));
+}
+
+void ReferenceCollector::handle_local_class(TSNode node) {
+  if (!in_function(ts_node_start_byte(node))) return;
+  const TSNode name = ts_node_child_by_field_name(node, "name", 4);
+  const TSNode bases = ts_node_child_by_field_name(node, "superclasses", 12);
+  if (ts_node_is_null(name) || ts_node_is_null(bases) || ts_node_named_child_count(bases) == 0)
+    return;
+  const TSNode first = ts_node_named_child(bases, 0);
+  if (ts_node_symbol(first) != kinds.identifier && ts_node_symbol(first) != kinds.attribute) return;
+  std::string value = value_text(first);
+  if (value.empty()) return;
+  finish_all_waiting();
+  Reference& ref = append(ReferenceKind::assignment, name);
+  ref.name = std::string(trim_fast(text(name)));
+  ref.receiver = SharedText(std::move(value));
+}
+
 void ReferenceCollector::handle_decorators(TSNode node) {
   const TSNode definition = ts_node_child_by_field_id(node, kinds.definition_field);
   if (ts_node_is_null(definition)) return;

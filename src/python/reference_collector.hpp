@@ -75,6 +75,12 @@ struct ReferenceCollector {
     } else if (symbol == kinds.for_statement || symbol == kinds.for_in_clause) {
       handle_loop(node);
       handle_use(node, symbol);
+    } else if (symbol == kinds.class_definition) {
+      handle_local_class(node);
+      handle_use(node, symbol);
+    } else if (symbol == kinds.function_definition) {
+      enter_function(node);
+      handle_use(node, symbol);
     } else {
       handle_use(node, symbol);
     }
@@ -122,6 +128,13 @@ struct ReferenceCollector {
   void handle_from_import(TSNode node);
   void handle_assignment(TSNode node);
   void handle_returned(TSNode node);
+  // A class defined inside a function, which is no symbol: an assignment of its first base to
+  // its name, so that constructing it constructs that base.
+  void handle_local_class(TSNode node);
+  // Notes a function's extent, so that a class knows whether a function encloses it.
+  void enter_function(TSNode node);
+  // Whether a function encloses the node that starts at byte `start`.
+  bool in_function(std::uint32_t start);
   void handle_decorators(TSNode node);
   void handle_with_item(TSNode node);
   void handle_loop(TSNode node);
@@ -170,7 +183,8 @@ struct ReferenceCollector {
   bool repeated_use(ReferenceKind kind, std::string_view name, const SharedText& receiver,
                     TSNode at);
 
-  std::vector<WaitingCall> waiting;  // calls on the current path, innermost last
+  std::vector<std::uint32_t> function_ends;  // end bytes of the functions around the walk
+  std::vector<WaitingCall> waiting;          // calls on the current path, innermost last
   std::vector<UseScope> use_scopes;
   std::vector<Claim> claims;
   NameMap<SharedText> operand_texts;  // operand texts shared by the uses of one file

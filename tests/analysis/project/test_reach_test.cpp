@@ -319,6 +319,18 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/deco.py",
        "traced",
        {"tests/test_deco.py::test_work"}},
+      {"a class defined inside a test is constructed as its first base",
+       {{"pkg/s.py",
+         "class Session:\n    def get(self, url):\n        return self.request(url)\n\n"
+         "    def request(self, url):\n        return url\n"}},
+       {{"tests/test_s.py",
+         "import pkg.s as mod\n\n\ndef test_custom():\n    class Custom(mod.Session):\n"
+         "        pass\n\n    session = Custom()\n    assert session.get('x')\n\n\n"
+         "def test_unrelated():\n    class Plain:\n        def get(self, url):\n"
+         "            return url\n\n    assert Plain().get('z')\n"}},
+       "pkg/s.py",
+       "Session.request",
+       {"tests/test_s.py::test_custom"}},
       {"a changed class through its construction",
        {kCore},
        {{"tests/test_a.py",

@@ -226,6 +226,11 @@ const Case kFactCases[] = {
      {"assignment self.a recv=make() target=Cls @3",
       "attribute_call go recv=self.a target=go @4 unresolved"}},
     {"targets_that_bind_no_single_name", "m.py", "a, b = 1, 2\nd[k] = 3\nself.a.b = 4\n", {}},
+    {"class_in_a_function_stands_for_its_first_base",
+     "m.py",
+     "class Top(Base):\n    pass\n\n\ndef f():\n    class Local(mod.Base, Mixin):\n"
+     "        pass\n\n    class Plain:\n        pass\n",
+     {"assignment Local recv=mod.Base @6"}},
     {"returns_and_yields",
      "m.py",
      "def f():\n    return Cls()\n\ndef g():\n    yield app\n\ndef h():\n    return 1\n",
