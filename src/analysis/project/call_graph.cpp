@@ -293,6 +293,8 @@ class GraphBuilder {
       edge(caller, reached.symbol);
     } else if (reached.kind == Entity::Kind::class_object) {
       construct(caller, reached);
+    } else if (reference.kind == ReferenceKind::call && reached.kind == Entity::Kind::opaque) {
+      add_made_function_edge(reference, caller);
     }
     if (reference.kind == ReferenceKind::call && target.receiver.kind == Entity::Kind::instance) {
       // Calling an instance runs __call__ of its class or of a subclass.
@@ -316,6 +318,25 @@ class GraphBuilder {
         !is_builtin_method_name(reference.name) &&
         !(reference.name.starts_with("__") && reference.name.ends_with("__")))
       group_edge(caller, reference.name);
+  }
+
+  // Calling a name bound to what a project function returned (`stdout = make_stream()` at
+  // module level, then `stdout()`) runs a function that one defines: its closure, which is part
+  // of it. Reaches that function when the holding assignment is in the caller's scope or at
+  // module level.
+  void add_made_function_edge(const Reference& reference, const PythonSymbol* caller) {
+    for (const PythonSymbol* scope :
+         {file_->scope_at(reference.line), static_cast<const PythonSymbol*>(nullptr)}) {
+      const auto it = file_->assignments.find({scope, reference.name});
+      if (it == file_->assignments.end()) continue;
+      const Reference* fact = it->second.back();
+      if (!fact->receiver || !fact->receiver->view().ends_with("()")) return;
+      std::string_view callee = fact->receiver->view();
+      callee.remove_suffix(2);
+      const Entity maker = index_.value_expression(*file_, fact->line, callee);
+      if (maker.kind == Entity::Kind::function) edge(caller, maker.symbol);
+      return;
+    }
   }
 
   // Edges from `caller` to every method named `name`, held once in the name's group.

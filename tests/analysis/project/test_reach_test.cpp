@@ -331,6 +331,17 @@ TEST(TestReach, EveryKindOfEdgeAndWhatStaysOut) {
        "pkg/s.py",
        "Session.request",
        {"tests/test_s.py::test_custom"}},
+      {"calling what a function made runs the closure it defined",
+       {{"pkg/c.py",
+         "def make_stream(name):\n    def func():\n        return name\n\n    return func\n\n\n"
+         "_stdout = make_stream('out')\n\n\ndef get_stdout():\n    return _stdout()\n\n\n"
+         "def other():\n    return 1\n"}},
+       {{"tests/test_c.py",
+         "from pkg.c import get_stdout, other\n\n\ndef test_out():\n    assert get_stdout()\n"
+         "\n\ndef test_other():\n    assert other()\n"}},
+       "pkg/c.py",
+       "make_stream",
+       {"tests/test_c.py::test_out"}},
       {"a changed class through its construction",
        {kCore},
        {{"tests/test_a.py",
