@@ -315,9 +315,32 @@ class GraphBuilder {
     // built-in types, which such a call most often means.
     if (reference.kind == ReferenceKind::attribute_call && !target.receiver &&
         reached.kind == Entity::Kind::none && !is_common_name(reference.name) &&
-        !is_builtin_method_name(reference.name) &&
-        !(reference.name.starts_with("__") && reference.name.ends_with("__")))
-      group_edge(caller, reference.name);
+        !(reference.name.starts_with("__") && reference.name.ends_with("__"))) {
+      if (!is_builtin_method_name(reference.name)) {
+        group_edge(caller, reference.name);
+      } else {
+        // A built-in type's method name most often means a built-in value: only the methods
+        // of classes whose module the file imports (or defines) are candidates.
+        for (const PythonSymbol* method : methods_named(reference.name))
+          if (const std::uint32_t node = graph_.id(method);
+              node != CallGraph::kNone && sees(*file_, *graph_.files[node]))
+            edge(caller, method);
+      }
+    }
+  }
+
+  // Whether `file` is `other` or imports its module (or a name from it).
+  bool sees(const ProjectFile& file, const ProjectFile& other) {
+    if (&file == &other) return true;
+    const auto [it, inserted] = imported_modules_.try_emplace(&file);
+    if (inserted) {
+      for (const auto& [name, binding] : file.bindings) {
+        it->second.emplace(binding.module);
+        if (!binding.name.empty())
+          it->second.emplace(std::string(binding.module) + "." + std::string(binding.name));
+      }
+    }
+    return it->second.contains(other.module);
   }
 
   // Calling a name bound to what a project function returned (`stdout = make_stream()` at
@@ -566,6 +589,7 @@ class GraphBuilder {
   // The groups by method name, and each group's entries: (the number of edges added before
   // it, caller).
   std::unordered_map<std::string_view, std::uint32_t> group_ids_;
+  std::unordered_map<const ProjectFile*, std::unordered_set<std::string>> imported_modules_;
   std::unordered_map<const PythonSymbol*, bool> outside_;  // extends_outside_class, per class
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> group_entries_;
   std::unordered_map<const ProjectFile*,
