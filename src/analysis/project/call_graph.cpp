@@ -293,7 +293,7 @@ class GraphBuilder {
       edge(caller, reached.symbol);
     } else if (reached.kind == Entity::Kind::class_object) {
       construct(caller, reached);
-    } else if (reference.kind == ReferenceKind::call && reached.kind == Entity::Kind::opaque) {
+    } else if (reference.kind == ReferenceKind::call) {
       add_made_function_edge(reference, caller);
     }
     if (reference.kind == ReferenceKind::call && target.receiver.kind == Entity::Kind::instance) {
@@ -345,21 +345,28 @@ class GraphBuilder {
 
   // Calling a name bound to what a project function returned (`stdout = make_stream()` at
   // module level, then `stdout()`) runs a function that one defines: its closure, which is part
-  // of it. Reaches that function when the holding assignment is in the caller's scope or at
-  // module level.
+  // of it. The holding assignment is in the caller's scope, at module level, or at the module
+  // level of the module the name is imported from.
   void add_made_function_edge(const Reference& reference, const PythonSymbol* caller) {
-    for (const PythonSymbol* scope :
-         {file_->scope_at(reference.line), static_cast<const PythonSymbol*>(nullptr)}) {
-      const auto it = file_->assignments.find({scope, reference.name});
-      if (it == file_->assignments.end()) continue;
-      const Reference* fact = it->second.back();
-      if (!fact->receiver || !fact->receiver->view().ends_with("()")) return;
-      std::string_view callee = fact->receiver->view();
-      callee.remove_suffix(2);
-      const Entity maker = index_.value_expression(*file_, fact->line, callee);
-      if (maker.kind == Entity::Kind::function) edge(caller, maker.symbol);
-      return;
+    const ProjectFile* file = file_;
+    const std::string_view name = reference.name;
+    auto it = file->assignments.find({file->scope_at(reference.line), name});
+    if (it == file->assignments.end()) it = file->assignments.find({nullptr, name});
+    if (it == file->assignments.end()) {
+      // A name imported from the module that binds it.
+      const auto bound = file->bindings.find(name);
+      if (bound == file->bindings.end() || bound->second.name.empty()) return;
+      file = index_.module(bound->second.module);
+      if (file == nullptr) return;
+      it = file->assignments.find({nullptr, bound->second.name});
+      if (it == file->assignments.end()) return;
     }
+    const Reference* fact = it->second.back();
+    if (!fact->receiver || !fact->receiver->view().ends_with("()")) return;
+    std::string_view callee = fact->receiver->view();
+    callee.remove_suffix(2);
+    const Entity maker = index_.value_expression(*file, fact->line, callee);
+    if (maker.kind == Entity::Kind::function) edge(caller, maker.symbol);
   }
 
   // Edges from `caller` to every method named `name`, held once in the name's group.
