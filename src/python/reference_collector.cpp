@@ -5,6 +5,7 @@
 // node with child-by-field lookups, before any later import can change the bindings it sees.
 #include "python/reference_collector.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "python/references_imports.hpp"
@@ -174,14 +175,9 @@ void ReferenceCollector::handle_returned(TSNode node) {
 }
 
 bool ReferenceCollector::in_function(std::uint32_t start) {
-  while (!function_ends.empty() && function_ends.back() <= start)
-    function_ends.pop_back();
-  return !function_ends.empty();
-}
-
-void ReferenceCollector::enter_function(TSNode node) {
-  in_function(ts_node_start_byte(node));
-  function_ends.push_back(ts_node_end_byte(node));
+  leave_scopes(start);
+  return std::any_of(use_scopes.begin(), use_scopes.end(),
+                     [](const UseScope& scope) { return scope.function; });
 }
 
 void ReferenceCollector::handle_local_class(TSNode node) {

@@ -78,9 +78,6 @@ struct ReferenceCollector {
     } else if (symbol == kinds.class_definition) {
       handle_local_class(node);
       handle_use(node, symbol);
-    } else if (symbol == kinds.function_definition) {
-      enter_function(node);
-      handle_use(node, symbol);
     } else {
       handle_use(node, symbol);
     }
@@ -131,8 +128,6 @@ struct ReferenceCollector {
   // A class defined inside a function, which is no symbol: an assignment of its first base to
   // its name, so that constructing it constructs that base.
   void handle_local_class(TSNode node);
-  // Notes a function's extent, so that a class knows whether a function encloses it.
-  void enter_function(TSNode node);
   // Whether a function encloses the node that starts at byte `start`.
   bool in_function(std::uint32_t start);
   void handle_decorators(TSNode node);
@@ -173,19 +168,22 @@ struct ReferenceCollector {
   // False for a module; else `out` is the operand's text when project resolution can follow it.
   bool operand_text(TSNode operand, std::optional<SharedText>& out);
 
-  // The uses recorded in one definition (or at module level), by a hash of kind, name and
-  // receiver: a use repeated in the same definition adds no edge, so only the first is kept.
+  // A definition around the walk (or the module level): its extent, whether it is a function,
+  // and the uses recorded in it by a hash of kind, name and receiver; a use repeated in the same
+  // definition adds no edge, so only the first is kept.
   struct UseScope {
     std::uint32_t end = 0;  // the byte where the definition ends
+    bool function = false;
     std::unordered_set<std::uint64_t> seen;
   };
+  // Drops the definitions that end before byte `start`.
+  void leave_scopes(std::uint32_t start);
   // True when the same use was recorded in the current definition already; else notes it.
   bool repeated_use(ReferenceKind kind, std::string_view name, const SharedText& receiver,
                     TSNode at);
 
-  std::vector<std::uint32_t> function_ends;  // end bytes of the functions around the walk
-  std::vector<WaitingCall> waiting;          // calls on the current path, innermost last
-  std::vector<UseScope> use_scopes;
+  std::vector<WaitingCall> waiting;  // calls on the current path, innermost last
+  std::vector<UseScope> use_scopes;  // definitions around the walk, innermost last
   std::vector<Claim> claims;
   NameMap<SharedText> operand_texts;  // operand texts shared by the uses of one file
 };

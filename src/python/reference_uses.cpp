@@ -105,6 +105,11 @@ bool ReferenceCollector::operand_text(TSNode operand, std::optional<SharedText>&
   return true;
 }
 
+void ReferenceCollector::leave_scopes(std::uint32_t start) {
+  while (!use_scopes.empty() && use_scopes.back().end <= start)
+    use_scopes.pop_back();
+}
+
 bool ReferenceCollector::repeated_use(ReferenceKind kind, std::string_view name,
                                       const SharedText& receiver, TSNode at) {
   // Only receivers that keep their value through a definition: self and its attributes, or
@@ -112,10 +117,8 @@ bool ReferenceCollector::repeated_use(ReferenceKind kind, std::string_view name,
   const std::string_view text = receiver.view();
   if (!text.empty() && text != "self" && !(text.starts_with("self.") && !text.ends_with(")")))
     return false;
-  const std::uint32_t start = ts_node_start_byte(at);
-  while (!use_scopes.empty() && use_scopes.back().end <= start)
-    use_scopes.pop_back();
-  if (use_scopes.empty()) use_scopes.push_back(UseScope{UINT32_MAX, {}});
+  leave_scopes(ts_node_start_byte(at));
+  if (use_scopes.empty()) use_scopes.push_back(UseScope{UINT32_MAX, false, {}});
   // Operand texts are shared by content, so the text's address stands for the receiver.
   const std::uint64_t key = (std::hash<std::string_view>{}(name)*31 +
                              reinterpret_cast<std::uintptr_t>(receiver.identity())) *
@@ -185,10 +188,8 @@ void ReferenceCollector::handle_builtin_call(TSNode call, std::string_view name)
 
 void ReferenceCollector::handle_use(TSNode node, TSSymbol symbol) {
   if (symbol == kinds.function_definition || symbol == kinds.class_definition) {
-    const std::uint32_t start = ts_node_start_byte(node);
-    while (!use_scopes.empty() && use_scopes.back().end <= start)
-      use_scopes.pop_back();
-    use_scopes.push_back(UseScope{ts_node_end_byte(node), {}});
+    leave_scopes(ts_node_start_byte(node));
+    use_scopes.push_back(UseScope{ts_node_end_byte(node), symbol == kinds.function_definition, {}});
   } else if (symbol == kinds.attribute) {
     if (claimed(node, symbol)) return;
     // The object comes first and the attribute's name last; comments may lie between.

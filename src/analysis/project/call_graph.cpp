@@ -197,31 +197,8 @@ class GraphBuilder {
     if (depth > 16) return false;
     const auto [known, inserted] = outside_.try_emplace(&cls, false);
     if (!inserted) return known->second;
-    std::string_view header = cls.signature_text;
-    const auto open = header.find('(');
-    std::size_t named = 0;
-    if (open != std::string_view::npos) {
-      int nesting = 0;
-      std::size_t start = open + 1;
-      for (std::size_t i = open + 1; i < header.size() && nesting >= 0; ++i) {
-        const char c = header[i];
-        if (c == '(' || c == '[') ++nesting;
-        if (c == ']' || (c == ')' && nesting > 0))
-          --nesting;
-        else if (c == ')')
-          nesting = -1;
-        if ((c == ',' && nesting == 0) || nesting < 0) {
-          std::string_view base = trim_ws(header.substr(start, i - start));
-          start = i + 1;
-          const std::string_view simple = base.substr(base.rfind('.') + 1);
-          if (!base.empty() && base.find('=') == std::string_view::npos && base != "object" &&
-              !simple.starts_with("Generic[") && !simple.starts_with("Protocol"))
-            ++named;
-        }
-      }
-    }
     const std::vector<Entity>& bases = index_.bases(file, cls);
-    bool outside = named > bases.size();
+    bool outside = index_.names_outside_base(file, cls);
     for (std::size_t i = 0; !outside && i < bases.size(); ++i)
       outside = extends_outside_class(*bases[i].file, *bases[i].symbol, depth + 1);
     outside_[&cls] = outside;

@@ -663,16 +663,29 @@ const std::vector<Entity>& ProjectIndex::bases(const ProjectFile& file, const Py
       depth <= kMaxDepth) {
     for (std::string_view base : split_top(header.substr(open + 1, close - open - 1), ',')) {
       if (base.empty() || base.find('=') != std::string_view::npos) continue;
-      if (const auto bracket = base.find('['); bracket != std::string_view::npos)
-        base = trim(base.substr(0, bracket));
+      const auto bracket = base.find('[');
+      const std::string_view subscript =
+          bracket == std::string_view::npos ? "" : base.substr(bracket);
+      if (bracket != std::string_view::npos) base = trim(base.substr(0, bracket));
       const Entity entity = dotted_at(file, kModuleLevel, base, depth);
-      if (entity.kind == Entity::Kind::class_object && entity.symbol != &cls)
+      if (entity.kind == Entity::Kind::class_object && entity.symbol != &cls) {
         found.push_back(entity);
+        continue;
+      }
+      const std::string_view simple = base.substr(base.rfind('.') + 1);
+      if (base != "object" && !(simple == "Generic" && !subscript.empty()) &&
+          !simple.starts_with("Protocol"))
+        outside_bases_.insert(&cls);
     }
   }
   std::vector<Entity>& stored = bases_[&cls];
   stored = std::move(found);
   return stored;
+}
+
+bool ProjectIndex::names_outside_base(const ProjectFile& file, const PythonSymbol& cls) {
+  bases(file, cls);
+  return outside_bases_.contains(&cls);
 }
 
 const PythonSymbol* ProjectIndex::find_in_class(const ProjectFile& file, const PythonSymbol& cls,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,9 @@ class ProjectIndex {
       const ProjectFile& file) const;
   // The base classes of `cls` that resolve.
   const std::vector<Entity>& bases(const ProjectFile& file, const PythonSymbol& cls, int depth = 0);
+  // Whether `cls` itself names a base that does not resolve to a class of the project
+  // (`object`, `Generic[...]`, `Protocol` and keyword arguments aside).
+  bool names_outside_base(const ProjectFile& file, const PythonSymbol& cls);
 
  private:
   Entity export_of(const ProjectFile& module, std::string_view name, int depth);
@@ -145,6 +149,7 @@ class ProjectIndex {
   std::unordered_map<std::string, const ProjectFile*> by_module_;
   std::unordered_map<std::pair<const ProjectFile*, std::string_view>, Entity, PairHash> exports_;
   std::unordered_map<const PythonSymbol*, std::vector<Entity>> bases_;
+  std::unordered_set<const PythonSymbol*> outside_bases_;  // classes naming an outside base
   std::unordered_map<const PythonSymbol*, Entity> fixtures_;
   std::unordered_map<const PythonSymbol*, Entity> results_;
   std::unordered_map<std::pair<const PythonSymbol*, std::string>,
