@@ -24,8 +24,16 @@ selection of today's report) runs `velquorin --json --detail full --limit all --
 HEAD` and takes the tests listed for the changed symbols. The tool runs with its record cache warm
 (the first run fills it), in one worktree per worker.
 
+`bound` runs no velquorin: it runs the suite once more (isolated, kept per commit) with a
+profiler that records every call one function of the project makes to another
+(bench/call_edges_plugin.py), and selects for each function the tests that execute it or any
+function from which a chain of those recorded calls leads to it. That is what a reach along a
+call graph selects when the graph holds exactly the calls that ran and nothing more, without
+knowing which branch a test takes: a floor for the selected share of any safe selection of that
+kind, to read the other modes' shares against.
+
 Usage:
-  bench/eval_tests.py [--binary PATH] [--mode direct|transitive] [--jobs N] [--misses PREFIX]
+  bench/eval_tests.py [--binary PATH] [--mode direct|transitive|bound] [--jobs N] [--misses PREFIX]
                       [--work DIR] REPO[@REV]:PACKAGE[:PYTHONPATH] [...]
   bench/eval_tests.py --shared     click release/head and requests coverage/head of the bundles
                                    in ../shared/eval (cloned into /tmp/velquorin-eval once)
@@ -199,6 +207,80 @@ def functions(source):
     return found
 
 
+def call_edges(top, package, pythonpath):
+    """The recorded calls between the functions of `top`'s commit, as (caller, callee) pairs of
+    (path, qualified name, first line), from the kept run or from one run of the suite."""
+    commit = git(top, "rev-parse", "HEAD").strip()
+    key = hashlib.sha256(("%s|%s|%s" % (commit, package, pythonpath)).encode()).hexdigest()[:16]
+    out_dir = os.path.join(WORK, "coverage", key)
+    out = os.path.join(out_dir, "call-edges.json")
+    if not os.path.exists(out):
+        os.makedirs(out_dir, exist_ok=True)
+        here = os.path.dirname(os.path.abspath(__file__))
+        env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1",
+                   PYTHONPATH=os.pathsep.join([os.path.join(top, pythonpath), here]),
+                   CALL_EDGES_ROOT=os.path.join(os.path.abspath(top), ""),
+                   CALL_EDGES_OUT=out + ".part")
+        command = [python_command(), "-m", "pytest", "-q", "-p", "no:cacheprovider", "-p",
+                   "call_edges_plugin"]
+        if os.path.isdir(os.path.join(top, "tests")):
+            command.append("tests")
+        print("tracing the calls of the suite of %s (once per commit)" % top, file=sys.stderr)
+        run = subprocess.run(isolated(command), cwd=top, env=env, capture_output=True, text=True)
+        if run.returncode not in (0, 1) or not os.path.exists(out + ".part"):
+            raise SystemExit("the traced suite did not run in %s (exit %d):\n%s%s" % (
+                top, run.returncode, run.stdout[-3000:], run.stderr[-3000:]))
+        os.replace(out + ".part", out)
+    return [(tuple(caller), tuple(callee)) for caller, callee in json.load(open(out))]
+
+
+def bound_selections(todo, edges, package):
+    """For each probe of `todo`, the tests that execute it or a function from which recorded
+    calls between the package's functions lead to it."""
+    # A recorded function is the probe of the same path and name whose body starts first after
+    # its first line (a property's getter and setter share a name).
+    starts = {}
+    for index, (rel, qual, line, _, _, _) in enumerate(todo):
+        starts.setdefault((rel, qual), []).append((line, index))
+    for found in starts.values():
+        found.sort()
+
+    def probe_of(node):
+        for line, index in starts.get((node[0], node[1]), []):
+            if line > node[2]:
+                return index
+        return None
+
+    inside = os.path.join(os.path.normpath(package), "")
+    callers = {}
+    for caller, callee in edges:
+        # Calls from or into the tests are left out: a test's own callback that the package
+        # runs is reached from the test, not from every caller of the package's runner.
+        if caller[0].startswith(inside) and callee[0].startswith(inside):
+            callers.setdefault(callee, set()).add(caller)
+    nodes = {}
+    for node in set(callers) | {c for found in callers.values() for c in found}:
+        index = probe_of(node)
+        if index is not None:
+            nodes.setdefault(index, []).append(node)
+    out = []
+    for index, probe in enumerate(todo):
+        selected = set(probe[5])
+        seen = set(nodes.get(index, []))
+        stack = list(seen)
+        while stack:
+            for caller in callers.get(stack.pop(), ()):
+                if caller not in seen:
+                    seen.add(caller)
+                    stack.append(caller)
+        for node in seen:
+            found = probe_of(node)
+            if found is not None:
+                selected |= todo[found][5]
+        out.append((selected, set(), 0.0))
+    return out
+
+
 def probes(top, package, lines):
     """(path, qualified name, insertion line, indentation, kind, executing tests) of every
     function of the package that some test executes."""
@@ -279,6 +361,15 @@ def evaluate_locked(binary, top, rev, package, pythonpath, mode, jobs, misses):
     trees = worktrees(top, rev, max(1, jobs))
     suite, lines = suite_data(trees[0], package, pythonpath)
     todo = probes(trees[0], package, lines)
+    if mode == "bound":
+        results = bound_selections(todo, call_edges(trees[0], package, pythonpath), package)
+    else:
+        results = probe_selections(binary, trees, mode, suite, todo)
+    return summary(todo, results, suite, misses)
+
+
+def probe_selections(binary, trees, mode, suite, todo):
+    """For each probe of `todo`, velquorin's selection on a worktree that holds the probe."""
     # The first run fills the record cache for every file of the snapshot.
     selection(binary, trees[0], mode, suite)
     results = [None] * len(todo)
@@ -315,7 +406,11 @@ def evaluate_locked(binary, top, rev, package, pythonpath, mode, jobs, misses):
         thread.join()
     if failures:
         raise failures[0]
+    return results
 
+
+def summary(todo, results, suite, misses):
+    """The figures of one project, writing the misses when asked."""
     safe, recall, selected_share, executing_share, seconds, unknown = 0, 0.0, 0.0, 0.0, 0.0, 0
     worst = []
     kinds, outside = {}, set()
@@ -374,7 +469,7 @@ def main():
     parser.add_argument("targets", nargs="*", help="REPO[@REV]:PACKAGE[:PYTHONPATH]")
     parser.add_argument("--shared", action="store_true")
     parser.add_argument("--binary", default=os.path.join(ROOT, "build", "velquorin"))
-    parser.add_argument("--mode", choices=("direct", "transitive"), default="transitive")
+    parser.add_argument("--mode", choices=("direct", "transitive", "bound"), default="transitive")
     parser.add_argument("--jobs", type=int, default=2, help="worktrees probed side by side")
     parser.add_argument("--work", default=WORK,
                         help="folder of the worktrees and of the coverage kept per commit")
