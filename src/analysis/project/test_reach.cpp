@@ -250,8 +250,9 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
   }
 
   // The walks read only the graph, and each change's entries are its own: workers take the
-  // changes one at a time, while this thread widens (which reads the graph too) first. An
-  // entry holds the node of its first caller until the table of names has a place for it.
+  // changes one at a time, while this thread first starts the table of names and widens (which
+  // reads the graph too). An entry holds the node of its first caller until the table of names
+  // has a place for it.
   std::vector<std::uint32_t> rank(chains ? graph.nodes.size() : 0, CallGraph::kNone);
   for (std::uint32_t position = 0; position < test_count && chains; ++position)
     rank[tests_ordered[position]] = position;
@@ -259,6 +260,7 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
   std::vector<std::vector<std::uint32_t>> first_callers(seeds.size());
   std::vector<std::vector<bool>> reached_by(kWalkers);
   TestWidening widening;
+  std::optional<ChainedNames> names;
   std::atomic<std::size_t> next_walk = 0;
   const auto walk = [&](std::vector<bool>& reached) {
     Reach reach(graph);
@@ -305,6 +307,7 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
     for (std::size_t k = 0; k < kWalkers; ++k)
       walks.emplace_back([&, k] { walk(reached_by[k]); });
     walks.front() = [&] {
+      names.emplace(graph, tests_ordered, changed_paths);
       widening = widen_tests(graph, head, changes, before, after, tests, file_changes);
       walk(reached_by.front());
     };
@@ -312,8 +315,6 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
   }
 
   // The first callers take their places in the table in change order, as each walk met them.
-  std::optional<ChainedNames> names;
-  if (chains) names.emplace(graph, tests_ordered, changed_paths);
   for (std::size_t i = 0; i < changes.size() && chains; ++i) {
     for (std::uint32_t origin : first_callers[i])
       names->position(origin);
