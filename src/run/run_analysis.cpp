@@ -2,6 +2,7 @@
 // change analyses, in their fixed order.
 #include "run/run_analysis.hpp"
 
+#include <functional>
 #include <new>
 #include <string_view>
 #include <unordered_set>
@@ -129,6 +130,14 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
   if (!base_job.io_error && !head_job.io_error) {
     start_snapshot(runner, pool, tests_job, nullptr, false, cache.get(), counters);
   }
+  // The test files that pytest collects are read while the pool parses.
+  const bool transitive =
+      options.resolution == Resolution::project && options.test_reach == TestReach::transitive;
+  std::optional<Result<PytestFiles>> collected_files;
+  if (transitive && !base_job.io_error && !head_job.io_error) {
+    step = "analysing the changes";
+    collected_files = pytest_files_at(runner, head);
+  }
   step = "parsing Python files";
   pool.wait();
   // The records are stored on a worker (it has its allocator arena already) while the
@@ -159,15 +168,15 @@ Result<AnalysisResult> analyse(const RunOptions& options, RunProgress& counters,
   if (options.resolution == Resolution::project) {
     TestSelection* selection = nullptr;
     std::optional<PytestFiles> collected;
-    if (options.test_reach == TestReach::transitive) {
+    if (transitive) {
       selection = &result.test_selection.emplace();
-      Result<PytestFiles> files = pytest_files_at(runner, head);
-      if (!files) return std::move(files).error();
-      collected = std::move(*files);
+      if (!*collected_files) return std::move(*collected_files).error();
+      collected = std::move(**collected_files);
     }
-    analyze_project_impacts(result.symbol_changes, result.before, result.after, result.tests,
-                            result.file_changes, project_roots(), selection,
-                            collected ? &*collected : nullptr);
+    analyze_project_impacts(
+        result.symbol_changes, result.before, result.after, result.tests, result.file_changes,
+        project_roots(), selection, collected ? &*collected : nullptr,
+        [&pool](std::vector<std::function<void()>>& tasks) { pool.run_all(tasks); });
   } else {
     const ModuleIndex before_index = build_module_index(result.before.symbols, roots);
     const ModuleIndex after_index = build_module_index(result.after.symbols, roots);

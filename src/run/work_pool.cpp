@@ -52,6 +52,44 @@ void WorkPool::wait() {
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
+void WorkPool::run_all(std::vector<std::function<void()>>& tasks) {
+  if (tasks.empty()) return;
+  // What the tasks given to the workers share with this call, which waits for them all.
+  struct Group {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::size_t left = 0;
+    std::exception_ptr failure;
+  } group;
+  group.left = tasks.size() - 1;
+  std::exception_ptr failure;
+  std::size_t given = 1;  // tasks handed to the pool so far, the first counted
+  try {
+    for (; given < tasks.size(); ++given) {
+      submit([&group, &task = tasks[given]] {
+        std::exception_ptr failure;
+        try {
+          task();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        // Notified under the lock: the group is gone once the waiting call has seen the count.
+        std::lock_guard<std::mutex> lock(group.mutex);
+        if (failure && !group.failure) group.failure = std::move(failure);
+        if (--group.left == 0) group.done.notify_all();
+      });
+    }
+    tasks.front()();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::unique_lock<std::mutex> lock(group.mutex);
+  group.left -= tasks.size() - given;  // those that could not be handed over never run
+  group.done.wait(lock, [&group] { return group.left == 0; });
+  if (!failure) failure = std::move(group.failure);
+  if (failure) std::rethrow_exception(failure);
+}
+
 void WorkPool::work() {
   const bool live = start_thread_allocator();
   std::unique_lock<std::mutex> lock(mutex_);

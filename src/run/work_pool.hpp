@@ -25,6 +25,10 @@ class WorkPool {
   // Returns once every submitted task has finished; then rethrows the first exception that a
   // task let escape (std::bad_alloc, say), which a worker thread cannot report itself.
   void wait();
+  // Runs every task of `tasks`, the first on the calling thread and the others on the workers
+  // (all on the calling thread when there are none); returns once all of them have finished,
+  // whatever else the pool runs, then rethrows the first exception one of them let escape.
+  void run_all(std::vector<std::function<void()>>& tasks);
 
  private:
   void work();

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -73,33 +77,87 @@ bool is_attribute_use(ReferenceKind kind) {
          kind == ReferenceKind::attribute_delete;
 }
 
+// The share of the references (in percent) that the index itself resolves when a twin index
+// takes the others: it makes the nodes and the definition edges besides.
+constexpr std::size_t kEarlierShare = 35;
+
+// What a builder found: edges (callee, caller) in the order found, and the entries of each group
+// of callers of a method name, (the number of edges found before it, caller), by group.
+struct FoundEdges {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  std::vector<std::string_view> group_names;
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> group_entries;
+};
+
 class GraphBuilder {
  public:
   GraphBuilder(ProjectIndex& index, const std::unordered_set<std::string_view>& test_paths,
                const PytestFiles* collected)
       : index_(index), test_paths_(test_paths), collected_(collected), properties_(index) {}
 
-  CallGraph build(const std::vector<const ReferenceIndex*>& references) {
+  // The nodes of every symbol, numbered in the index's order; with `tests`, which are tests.
+  void add_nodes(bool tests) {
     for (const auto& file : index_.files())
       for (const PythonSymbol* symbol : file->symbols)
-        add_node(*file, *symbol);
+        add_node(*file, *symbol, tests);
+  }
+
+  void add_definitions() {
     for (const auto& file : index_.files())
       for (const PythonSymbol* symbol : file->symbols)
         add_definition_edges(*file, *symbol);
-    for (const ReferenceIndex* list : references)
-      for (const Reference& reference : *list)
-        add_reference_edges(reference);
-    return finish();
+  }
+
+  // The edges of the references at positions [begin, end) of the lists taken one after the
+  // other.
+  void add_references(const std::vector<const ReferenceIndex*>& references, std::size_t begin,
+                      std::size_t end) {
+    std::size_t at = 0;
+    for (const ReferenceIndex* list : references) {
+      for (const Reference& reference : *list) {
+        if (at >= end) return;
+        if (at++ >= begin) add_reference_edges(reference);
+      }
+    }
+  }
+
+  // The edges found so far and the groups' entries, taken out of the builder.
+  FoundEdges take_found() {
+    FoundEdges found{std::move(edges_), std::vector<std::string_view>(group_entries_.size()),
+                     std::move(group_entries_)};
+    for (const auto& [name, group] : group_ids_)
+      found.group_names[group] = name;
+    return found;
+  }
+
+  // Takes over the edges that a builder over an index of the same files found after all of
+  // this one's: as if this one had gone on to find them.
+  void append(const FoundEdges& later) {
+    const auto offset = static_cast<std::uint32_t>(edges_.size());
+    edges_.insert(edges_.end(), later.edges.begin(), later.edges.end());
+    // Its groups in the order it met them, which is the order this one would have.
+    for (std::uint32_t group = 0; group < later.group_names.size(); ++group) {
+      const auto [it, inserted] = group_ids_.try_emplace(
+          later.group_names[group], static_cast<std::uint32_t>(group_entries_.size()));
+      if (inserted) group_entries_.emplace_back();
+      for (const auto& [position, caller] : later.group_entries[group])
+        group_entries_[it->second].emplace_back(position + offset, caller);
+    }
+  }
+
+  CallGraph finish() {
+    add_uncalled_method_edges();
+    return collect();
   }
 
  private:
-  void add_node(const ProjectFile& file, const PythonSymbol& symbol) {
+  void add_node(const ProjectFile& file, const PythonSymbol& symbol, bool tests) {
     const auto id = static_cast<std::uint32_t>(graph_.nodes.size());
     if (!graph_.ids.try_emplace(&symbol, id).second) return;
     graph_.nodes.push_back(&symbol);
     graph_.files.push_back(&file);
     graph_.is_test.push_back(
-        test_paths_.contains(file.path) && is_test(file, symbol) &&
+        tests && test_paths_.contains(file.path) && is_test(file, symbol) &&
         (collected_ == nullptr || collected_by_pytest(*collected_, file.path)));
   }
 
@@ -489,8 +547,8 @@ class GraphBuilder {
     }
   }
 
-  CallGraph finish() {
-    add_uncalled_method_edges();
+  // The graph of the edges found: each node's callers in the order they were found.
+  CallGraph collect() {
     const std::size_t count = graph_.nodes.size();
     // The edges by callee, as positions in the order they were added.
     std::vector<std::uint32_t> own_start(count + 1, 0);
@@ -591,8 +649,40 @@ std::uint32_t CallGraph::id(const PythonSymbol* symbol) const {
 CallGraph build_call_graph(ProjectIndex& index,
                            const std::vector<const ReferenceIndex*>& references,
                            const std::unordered_set<std::string_view>& test_paths,
-                           const PytestFiles* collected) {
-  return GraphBuilder(index, test_paths, collected).build(references);
+                           const PytestFiles* collected, std::unique_ptr<ProjectIndex> twin,
+                           const RunTasks& run_tasks) {
+  GraphBuilder builder(index, test_paths, collected);
+  if (!twin) {
+    builder.add_nodes(true);
+    builder.add_definitions();
+    builder.add_references(references, 0, std::numeric_limits<std::size_t>::max());
+    return builder.finish();
+  }
+  // The twin resolves the later references while `index` makes the nodes and the definition
+  // edges and resolves the earlier ones; the twin's nodes number the same symbols alike. What
+  // the twin's side leaves behind is released there too.
+  std::size_t total = 0;
+  for (const ReferenceIndex* list : references)
+    total += list->size();
+  const std::size_t split = total * kEarlierShare / 100;
+  FoundEdges later;
+  std::vector<std::function<void()>> halves = {
+      [&] {
+        builder.add_nodes(true);
+        builder.add_definitions();
+        builder.add_references(references, 0, split);
+      },
+      [&] {
+        GraphBuilder twin_builder(*twin, test_paths, collected);
+        twin_builder.add_nodes(false);
+        twin_builder.add_references(references, split, total);
+        later = twin_builder.take_found();
+        twin.reset();
+      }};
+  run_tasks(halves);
+  builder.append(later);
+  later = {};
+  return builder.finish();
 }
 
 }  // namespace velquorin

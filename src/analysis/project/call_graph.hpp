@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 
 #include "analysis/project/project_index.hpp"
 #include "analysis/project/pytest_files.hpp"
+#include "analysis/run_tasks.hpp"
 #include "python/reference.hpp"
 
 namespace velquorin {
@@ -48,10 +50,14 @@ struct CallGraph {
 
 // The graph over every symbol of `index`. `references` are the references of the files in it;
 // `test_paths` the files whose tests, fixtures and set-up methods count; with `collected`, only
-// the tests of the files among them that pytest collects are tests.
+// the tests of the files among them that pytest collects are tests. With `twin`, an index of
+// the same files built apart, part of the references is resolved there at the same time,
+// through `run_tasks`, and the twin is released; the graph is the same however it runs them.
 CallGraph build_call_graph(ProjectIndex& index,
                            const std::vector<const ReferenceIndex*>& references,
                            const std::unordered_set<std::string_view>& test_paths,
-                           const PytestFiles* collected = nullptr);
+                           const PytestFiles* collected = nullptr,
+                           std::unique_ptr<ProjectIndex> twin = nullptr,
+                           const RunTasks& run_tasks = run_in_turn);
 
 }  // namespace velquorin

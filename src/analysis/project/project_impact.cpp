@@ -4,6 +4,8 @@
 #include "analysis/project/project_impact.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -162,22 +164,39 @@ SourceRoots project_source_roots(const std::vector<std::string>& configured,
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
                              const std::vector<FileChange>& file_changes, const SourceRoots& roots,
-                             TestSelection* selection, const PytestFiles* collected) {
+                             TestSelection* selection, const PytestFiles* collected,
+                             const RunTasks& run_tasks) {
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
-  ProjectIndex base;
-  base.add(before.paths, before.symbols, before.references);
-  base.finish(roots);
-  std::vector<ReferenceImpact> before_impacts =
-      collect_project_impacts(changes, before.references, base, changed_paths);
+  // The base's side and the head's share nothing they change: each resolves in its own index.
+  std::vector<ReferenceImpact> before_impacts;
+  std::vector<ReferenceImpact> after_impacts;
+  std::vector<ReferenceImpact> test_impacts;
   // Test files import the head's modules and each other (helpers, conftest.py fixtures).
+  const auto index_head = [&](ProjectIndex& index) {
+    index.add(after.paths, after.symbols, after.references);
+    index.add(tests.paths, tests.symbols, tests.references);
+    index.finish(roots);
+  };
   ProjectIndex head;
-  head.add(after.paths, after.symbols, after.references);
-  head.add(tests.paths, tests.symbols, tests.references);
-  head.finish(roots);
-  std::vector<ReferenceImpact> after_impacts =
-      collect_project_impacts(changes, after.references, head, changed_paths);
-  std::vector<ReferenceImpact> test_impacts =
-      collect_project_impacts(changes, tests.references, head, changed_paths);
+  // A second index of the head, for the call graph to resolve part of its references in.
+  std::unique_ptr<ProjectIndex> twin;
+  std::vector<std::function<void()>> sides = {
+      [&] {
+        index_head(head);
+        after_impacts = collect_project_impacts(changes, after.references, head, changed_paths);
+        test_impacts = collect_project_impacts(changes, tests.references, head, changed_paths);
+      },
+      [&] {
+        ProjectIndex base;
+        base.add(before.paths, before.symbols, before.references);
+        base.finish(roots);
+        before_impacts = collect_project_impacts(changes, before.references, base, changed_paths);
+        if (selection != nullptr) {
+          twin = std::make_unique<ProjectIndex>();
+          index_head(*twin);
+        }
+      }};
+  run_tasks(sides);
   for (std::size_t i = 0; i < changes.size(); ++i) {
     changes[i].before_impact = std::move(before_impacts[i]);
     changes[i].after_impact = std::move(after_impacts[i]);
@@ -187,8 +206,8 @@ void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionS
         static_cast<std::int64_t>(changes[i].before_impact.reference_count);
   }
   if (selection != nullptr)
-    *selection =
-        analyze_test_reach(changes, head, before, after, tests, file_changes, true, collected);
+    *selection = analyze_test_reach(changes, head, before, after, tests, file_changes, true,
+                                    collected, std::move(twin), run_tasks);
 }
 
 TestSelection select_direct_tests(std::vector<SymbolChange>& changes, const RevisionSnapshot& after,

@@ -9,6 +9,7 @@
 #include "analysis/impact.hpp"
 #include "analysis/project/project_index.hpp"
 #include "analysis/project/test_reach.hpp"
+#include "analysis/run_tasks.hpp"
 #include "git/file_change.hpp"
 #include "python/reference.hpp"
 #include "python/revision_snapshot.hpp"
@@ -25,12 +26,14 @@ std::vector<ReferenceImpact> collect_project_impacts(const std::vector<SymbolCha
 // The project-resolution counterpart of analyze_callers and analyze_tests together: fills the
 // three impacts and the reference delta of every change. `roots` are the source roots. With
 // `selection`, also the chained tests of every change, and the tests selected to run there,
-// among the test files that pytest collects when `collected` is given.
+// among the test files that pytest collects when `collected` is given. Independent parts run
+// through `run_tasks`; the outcome does not depend on how it runs them.
 void analyze_project_impacts(std::vector<SymbolChange>& changes, const RevisionSnapshot& before,
                              const RevisionSnapshot& after, const RevisionSnapshot& tests,
                              const std::vector<FileChange>& file_changes, const SourceRoots& roots,
                              TestSelection* selection = nullptr,
-                             const PytestFiles* collected = nullptr);
+                             const PytestFiles* collected = nullptr,
+                             const RunTasks& run_tasks = run_in_turn);
 
 // The tests that reference a change themselves, or are changed, as a selection to run (the
 // references found by either resolution).

@@ -4,6 +4,8 @@
 #include "analysis/project/test_reach.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -32,6 +34,10 @@ std::uint32_t node_of(const CallGraph& graph, const ProjectIndex& head, std::str
   const auto it = file->by_name.find(qualified);
   return it == file->by_name.end() ? CallGraph::kNone : graph.id(it->second);
 }
+
+// The walks that run side by side at most: a walk's cost varies a lot from one change to
+// another, so each worker takes the next change when it is done with one.
+constexpr std::size_t kWalkers = 4;
 
 class Reach {
  public:
@@ -166,10 +172,11 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
                                  const RevisionSnapshot& before, const RevisionSnapshot& after,
                                  const RevisionSnapshot& tests,
                                  const std::vector<FileChange>& file_changes, bool chains,
-                                 const PytestFiles* collected) {
+                                 const PytestFiles* collected, std::unique_ptr<ProjectIndex> twin,
+                                 const RunTasks& run_tasks) {
   const std::unordered_set<std::string_view> test_paths(tests.paths.begin(), tests.paths.end());
-  const CallGraph graph =
-      build_call_graph(head, {&after.references, &tests.references}, test_paths, collected);
+  const CallGraph graph = build_call_graph(head, {&after.references, &tests.references}, test_paths,
+                                           collected, std::move(twin), run_tasks);
   const ChangedPaths changed_paths = collect_changed_paths(file_changes);
 
   // The nodes of the changes, and the changed methods of each class.
@@ -184,26 +191,50 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
           .push_back(nodes[i]);
   }
 
+  // The nodes each change's walk starts from.
+  std::vector<std::vector<std::uint32_t>> seeds(chains ? changes.size() : 0);
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    if (nodes[i] == CallGraph::kNone) continue;
+    const SymbolChange& change = changes[i];
+    seeds[i].push_back(nodes[i]);
+    // The accessors of a property share its name: a change to it may be in any of them.
+    if (change.after->kind == SymbolKind::method)
+      for (const PythonSymbol* symbol : graph.files[nodes[i]]->symbols)
+        if (symbol != graph.nodes[nodes[i]] &&
+            symbol->qualified_name.name() == change.after->qualified_name.name() &&
+            symbol->qualified_name == graph.nodes[nodes[i]]->qualified_name)
+          seeds[i].push_back(graph.id(symbol));
+    if (change.after->kind == SymbolKind::class_) {
+      const ProjectFile& file = *graph.files[nodes[i]];
+      for (std::string_view name : {"__init__", "__post_init__"}) {
+        const ProjectFile* found_in = nullptr;
+        if (const PythonSymbol* method =
+                head.find_in_class(file, *graph.nodes[nodes[i]], name, &found_in))
+          seeds[i].push_back(graph.id(method));
+      }
+      const auto methods =
+          changed_methods.find(class_key(change.after->path, change.after->qualified_name.str()));
+      if (methods != changed_methods.end())
+        seeds[i].insert(seeds[i].end(), methods->second.begin(), methods->second.end());
+      std::erase(seeds[i], CallGraph::kNone);
+    }
+  }
+
   const std::vector<std::uint32_t> tests_ordered = tests_in_order(graph);
-  std::optional<ChainedNames> names;
-  if (chains) names.emplace(graph, tests_ordered, changed_paths);
   const auto test_count = static_cast<std::uint32_t>(tests_ordered.size());
-  Reach reach(graph);
   // The node of each test reference's caller, by the identities of its path and caller texts.
   std::unordered_map<std::pair<const void*, const void*>, std::uint32_t, PairHash> caller_nodes;
   // Per node, the last change (plus one) for which it is a direct test.
   std::vector<std::size_t> direct_of(graph.nodes.size(), 0);
-  // Per test position, the last change (plus one) that reached it through a chain, and how.
-  std::vector<std::size_t> chained_of(chains ? test_count : 0, 0);
-  std::vector<std::uint32_t> via_of(chains ? test_count : 0, 0);
+  // The direct tests of each change, which its chained tests leave out.
+  std::vector<std::vector<std::uint32_t>> direct_tests(seeds.size());
   // A changed test selects itself.
   std::vector<bool> selected(graph.nodes.size(), false);
+  std::vector<ChainedTests> chained(changes.size());
   for (std::size_t i = 0; i < changes.size(); ++i) {
-    SymbolChange& change = changes[i];
     const std::size_t stamp = i + 1;
-    ChainedTests chained;
     // The tests that reference the change themselves.
-    for (const ReferenceHit& hit : change.test_impact.hits) {
+    for (const ReferenceHit& hit : changes[i].test_impact.hits) {
       if (!hit.caller) continue;
       const auto [at, inserted] =
           caller_nodes.try_emplace({hit.path.identity(), hit.caller->identity()});
@@ -212,68 +243,91 @@ TestSelection analyze_test_reach(std::vector<SymbolChange>& changes, ProjectInde
       if (node == CallGraph::kNone || !graph.is_test[node] || direct_of[node] == stamp) continue;
       direct_of[node] = stamp;
       selected[node] = true;
-      ++chained.direct;
+      ++chained[i].direct;
+      if (chains) direct_tests[i].push_back(node);
     }
     if (nodes[i] != CallGraph::kNone && graph.is_test[nodes[i]]) selected[nodes[i]] = true;
-    if (!chains) continue;
-
-    std::vector<std::uint32_t> seeds;
-    if (nodes[i] != CallGraph::kNone) {
-      seeds.push_back(nodes[i]);
-      // The accessors of a property share its name: a change to it may be in any of them.
-      if (change.after->kind == SymbolKind::method)
-        for (const PythonSymbol* symbol : graph.files[nodes[i]]->symbols)
-          if (symbol != graph.nodes[nodes[i]] &&
-              symbol->qualified_name.name() == change.after->qualified_name.name() &&
-              symbol->qualified_name == graph.nodes[nodes[i]]->qualified_name)
-            seeds.push_back(graph.id(symbol));
-      if (change.after->kind == SymbolKind::class_) {
-        const ProjectFile& file = *graph.files[nodes[i]];
-        for (std::string_view name : {"__init__", "__post_init__"}) {
-          const ProjectFile* found_in = nullptr;
-          if (const PythonSymbol* method =
-                  head.find_in_class(file, *graph.nodes[nodes[i]], name, &found_in))
-            seeds.push_back(graph.id(method));
-        }
-        const auto methods =
-            changed_methods.find(class_key(change.after->path, change.after->qualified_name.str()));
-        if (methods != changed_methods.end())
-          seeds.insert(seeds.end(), methods->second.begin(), methods->second.end());
-        std::erase(seeds, CallGraph::kNone);
-      }
-    }
-    std::uint32_t found = 0;
-    const auto& reached = reach.tests_from(seeds);
-    for (const auto& [test, origin] : reached) {
-      selected[test] = true;
-      if (direct_of[test] == stamp) continue;
-      const std::uint32_t position = names->position(test);
-      chained_of[position] = stamp;
-      via_of[position] = names->position(origin);
-      ++found;
-    }
-    // In test order: a few are sorted, many are read off the table's order.
-    chained.transitive.reserve(found);
-    if (found < test_count / 32) {
-      for (const auto& [test, origin] : reached)
-        if (direct_of[test] != stamp) {
-          const std::uint32_t position = names->position(test);
-          chained.transitive.push_back({position, via_of[position]});
-        }
-      std::sort(chained.transitive.begin(), chained.transitive.end(),
-                [](const ChainedTest& a, const ChainedTest& b) { return a.test < b.test; });
-    } else {
-      for (std::uint32_t position = 0; position < test_count; ++position)
-        if (chained_of[position] == stamp)
-          chained.transitive.push_back({position, via_of[position]});
-    }
-    chained.names = names->table();
-    change.chained_tests = std::move(chained);
   }
 
-  TestSelection selection;
+  // The walks read only the graph, and each change's entries are its own: workers take the
+  // changes one at a time, while this thread first starts the table of names and widens (which
+  // reads the graph too). An entry holds the node of its first caller until the table of names
+  // has a place for it.
+  std::vector<std::uint32_t> rank(chains ? graph.nodes.size() : 0, CallGraph::kNone);
+  for (std::uint32_t position = 0; position < test_count && chains; ++position)
+    rank[tests_ordered[position]] = position;
+  // The first callers of each change's entries, in the order its walk met them.
+  std::vector<std::vector<std::uint32_t>> first_callers(seeds.size());
+  std::vector<std::vector<bool>> reached_by(kWalkers);
   TestWidening widening;
-  if (chains) widening = widen_tests(graph, head, changes, before, after, tests, file_changes);
+  std::optional<ChainedNames> names;
+  std::atomic<std::size_t> next_walk = 0;
+  const auto walk = [&](std::vector<bool>& reached) {
+    Reach reach(graph);
+    reached.assign(graph.nodes.size(), false);
+    // Per node, the last change (plus one) that named it a direct test, or met it as a first
+    // caller; per test position, the last change that reached it, and how.
+    std::vector<std::size_t> direct(graph.nodes.size(), 0);
+    std::vector<std::size_t> met(graph.nodes.size(), 0);
+    std::vector<std::size_t> chained_at(test_count, 0);
+    std::vector<std::uint32_t> via_at(test_count, 0);
+    for (std::size_t i = next_walk++; i < seeds.size(); i = next_walk++) {
+      const std::size_t stamp = i + 1;
+      for (std::uint32_t node : direct_tests[i])
+        direct[node] = stamp;
+      std::uint32_t found = 0;
+      const auto& tests_reached = reach.tests_from(seeds[i]);
+      for (const auto& [test, origin] : tests_reached) {
+        reached[test] = true;
+        if (direct[test] == stamp) continue;
+        if (met[origin] != stamp) {
+          met[origin] = stamp;
+          first_callers[i].push_back(origin);
+        }
+        chained_at[rank[test]] = stamp;
+        via_at[rank[test]] = origin;
+        ++found;
+      }
+      // In test order: a few are sorted, many are read off the tests' order.
+      std::vector<ChainedTest>& entries = chained[i].transitive;
+      entries.reserve(found);
+      if (found < test_count / 32) {
+        for (const auto& [test, origin] : tests_reached)
+          if (direct[test] != stamp) entries.push_back({rank[test], origin});
+        std::sort(entries.begin(), entries.end(),
+                  [](const ChainedTest& a, const ChainedTest& b) { return a.test < b.test; });
+      } else {
+        for (std::uint32_t position = 0; position < test_count; ++position)
+          if (chained_at[position] == stamp) entries.push_back({position, via_at[position]});
+      }
+    }
+  };
+  if (chains) {
+    std::vector<std::function<void()>> walks;
+    for (std::size_t k = 0; k < kWalkers; ++k)
+      walks.emplace_back([&, k] { walk(reached_by[k]); });
+    walks.front() = [&] {
+      names.emplace(graph, tests_ordered, changed_paths);
+      widening = widen_tests(graph, head, changes, before, after, tests, file_changes);
+      walk(reached_by.front());
+    };
+    run_tasks(walks);
+  }
+
+  // The first callers take their places in the table in change order, as each walk met them.
+  for (std::size_t i = 0; i < changes.size() && chains; ++i) {
+    for (std::uint32_t origin : first_callers[i])
+      names->position(origin);
+    for (ChainedTest& entry : chained[i].transitive)
+      entry.via = names->position(entry.via);
+    chained[i].names = names->table();
+    changes[i].chained_tests = std::move(chained[i]);
+  }
+  for (const std::vector<bool>& reached : reached_by)
+    for (std::uint32_t node = 0; node < reached.size(); ++node)
+      if (reached[node]) selected[node] = true;
+
+  TestSelection selection;
   for (std::uint32_t test : widening.tests) {
     if (selected[test]) continue;
     selected[test] = true;

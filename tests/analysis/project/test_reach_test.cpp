@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/project/project_impact.hpp"
@@ -28,7 +31,7 @@ struct Reached {
 Reached reach(const Files& code, const Files& tests, const std::string& path,
               const std::vector<std::string>& changed, const Files& base_code = {},
               const std::vector<FileChange>& file_changes = {},
-              const PytestFiles* collected = nullptr) {
+              const PytestFiles* collected = nullptr, const RunTasks& run_tasks = run_in_turn) {
   const RevisionSnapshot before = snapshot_of(base_code.empty() ? code : base_code);
   const RevisionSnapshot after = snapshot_of(code);
   const RevisionSnapshot test_snapshot = snapshot_of(tests);
@@ -43,7 +46,7 @@ Reached reach(const Files& code, const Files& tests, const std::string& path,
     EXPECT_TRUE(change.after) << qualified;
   }
   analyze_project_impacts(run.changes, before, after, test_snapshot, file_changes, {},
-                          &run.selection, collected);
+                          &run.selection, collected, run_tasks);
   return run;
 }
 
@@ -686,6 +689,78 @@ TEST(TestReach, TheFirstCallerFollowsTheOrderOfTheCode) {
     EXPECT_EQ(other.test(other.transitive[0]).qualified_name, "test_both");
     EXPECT_EQ(other.via(other.transitive[0]).qualified_name, "by_name");
   }
+}
+
+// The chained tests and the selection as text, to compare runs.
+std::string describe(const Reached& run) {
+  std::string out;
+  for (const SymbolChange& change : run.changes) {
+    out += change.qualified_name.str() + ":";
+    if (!change.chained_tests) continue;
+    const ChainedTests& chained = *change.chained_tests;
+    out += " direct " + std::to_string(chained.direct);
+    for (const ChainedTest& entry : chained.transitive)
+      out += " " + chained.test(entry).qualified_name + "<" + chained.via(entry).qualified_name;
+    out += "\n";
+  }
+  for (const std::string& id : run.selection.node_ids)
+    out += id + "\n";
+  for (const std::string& reason : run.selection.widening)
+    out += reason + "\n";
+  return out + std::to_string(run.selection.widened) + "/" + std::to_string(run.selection.total);
+}
+
+// However the independent parts run (in turn, the last first, or each on its own thread at
+// once), the chains, their first callers and the selection come out the same.
+TEST(TestReach, TheOutcomeDoesNotDependOnHowThePartsRun) {
+  const RunTasks last_first = [](std::vector<std::function<void()>>& tasks) {
+    for (auto task = tasks.rbegin(); task != tasks.rend(); ++task)
+      (*task)();
+  };
+  const RunTasks threads = [](std::vector<std::function<void()>>& tasks) {
+    std::vector<std::exception_ptr> failures(tasks.size());
+    std::vector<std::thread> running;
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+      running.emplace_back([&, i] {
+        try {
+          tasks[i]();
+        } catch (...) {
+          failures[i] = std::current_exception();
+        }
+      });
+    for (std::thread& thread : running)
+      thread.join();
+    for (const std::exception_ptr& failure : failures)
+      if (failure) std::rethrow_exception(failure);
+  };
+  // Calls of a method name on receivers of unknown class in the code and in the tests, so that
+  // both parts of the references add to the same group of callers.
+  const Files code = {kCore,
+                      {"pkg/jobs.py",
+                       "from pkg.core import entry\n\n\nclass Job:\n    def run_job(self):\n       "
+                       " return entry()\n"
+                       "\n\nclass Other:\n    def run_job(self):\n        return 2\n\n\n"
+                       "def by_name(job):\n    return job.run_job()\n\n\ndef by_class():\n"
+                       "    return Job().run_job()\n"}};
+  const Files tests = {
+      {"tests/conftest.py", "import pytest\n\n\n@pytest.fixture\ndef job():\n    return None\n"},
+      {"tests/test_jobs.py",
+       "from pkg.jobs import by_class, by_name\n\n\n"
+       "def test_by_name(job):\n    assert by_name(job)\n\n\n"
+       "def test_unknown(job):\n    assert job.run_job()\n\n\n"
+       "class TestJobs:\n    def setup_method(self):\n        self.ready = by_class()\n\n"
+       "    def test_ready(self):\n        assert self.ready\n"},
+      {"tests/test_core.py",
+       "from pkg.core import Child, helper\n\n\ndef test_helper():\n    assert helper()\n\n\n"
+       "def test_child():\n    assert Child().run()\n"}};
+  const std::vector<std::string> changed = {"helper", "Base.run", "Child.step", "Other.step",
+                                            "entry"};
+  const std::string in_turn = describe(reach(code, tests, "pkg/core.py", changed));
+  EXPECT_NE(in_turn.find("test_unknown<"), std::string::npos) << in_turn;
+  EXPECT_EQ(describe(reach(code, tests, "pkg/core.py", changed, {}, {}, nullptr, last_first)),
+            in_turn);
+  EXPECT_EQ(describe(reach(code, tests, "pkg/core.py", changed, {}, {}, nullptr, threads)),
+            in_turn);
 }
 
 // A cycle of calls ends, and a recursive function still reaches its tests.
