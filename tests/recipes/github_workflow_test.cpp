@@ -103,8 +103,9 @@ TEST(GithubWorkflow, ReviewSarifAndCacheJobs) {
   for (std::size_t at = out.find(" runs: "); at != std::string::npos;
        at = out.find(" runs: ", at + 1)) {
     const std::string line = out.substr(at, out.find('\n', at) - at);
-    if (line.find("ci-report.sh") == std::string::npos)
+    if (line.find("ci-report.sh") == std::string::npos) {
       EXPECT_NE(line.find("--resolution project"), std::string::npos) << line;
+    }
   }
 }
 
