@@ -114,12 +114,17 @@ def run_suite(top, package, pythonpath, out_dir):
         json.dump({"top": top, "passed": sorted(passed), "failed": sorted(failed)}, out)
 
 
+def kept_dir(top, package, pythonpath):
+    """The folder that keeps what the suite of `top`'s commit gave, for this package."""
+    commit = git(top, "rev-parse", "HEAD").strip()
+    key = hashlib.sha256(("%s|%s|%s" % (commit, package, pythonpath)).encode()).hexdigest()[:16]
+    return os.path.join(WORK, "coverage", key)
+
+
 def suite_data(top, package, pythonpath):
     """(suite node ids, {path: {line: set of node ids}}) for the commit checked out in `top`,
     from the cache of earlier runs or from one run of the suite."""
-    commit = git(top, "rev-parse", "HEAD").strip()
-    key = hashlib.sha256(("%s|%s|%s" % (commit, package, pythonpath)).encode()).hexdigest()[:16]
-    out_dir = os.path.join(WORK, "coverage", key)
+    out_dir = kept_dir(top, package, pythonpath)
     if not os.path.exists(os.path.join(out_dir, "outcomes.json")):
         os.makedirs(out_dir, exist_ok=True)
         run_suite(top, package, pythonpath, out_dir)
@@ -210,9 +215,7 @@ def functions(source):
 def call_edges(top, package, pythonpath):
     """The recorded calls between the functions of `top`'s commit, as (caller, callee) pairs of
     (path, qualified name, first line), from the kept run or from one run of the suite."""
-    commit = git(top, "rev-parse", "HEAD").strip()
-    key = hashlib.sha256(("%s|%s|%s" % (commit, package, pythonpath)).encode()).hexdigest()[:16]
-    out_dir = os.path.join(WORK, "coverage", key)
+    out_dir = kept_dir(top, package, pythonpath)
     out = os.path.join(out_dir, "call-edges.json")
     if not os.path.exists(out):
         os.makedirs(out_dir, exist_ok=True)
